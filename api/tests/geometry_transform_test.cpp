@@ -301,6 +301,30 @@ TEST_F(TransformTest, DesignUnitConvertsTheRootSceneWhateverBlockIsGiven) {
 
 // ---- rotation and flip ------------------------------------------------------------
 
+// A leaf grouped 200 times, each new group turned by 0.2: the leaf's centre
+// stays at (45, 33) and each group stays as large as the leaf's turned box.
+// The groups' frames grew 1.18 times a level, and the turns about their
+// centres took the leaf to (40.55, 34.02) at 100 levels and to
+// (-9.6e7, 2.9e7) at 200.
+TEST_F(TransformTest, NestedTurnedGroupsKeepTheLeafInPlace) {
+  const Block leaf = graphicAt(page, 40.0f, 30.0f, 10.0f, 6.0f);
+  Block top = leaf;
+  for (int level = 1; level <= 200; ++level) {
+    auto grouped = qor().group({top});
+    ASSERT_TRUE(grouped.hasValue()) << grouped.error().id();
+    top = grouped.value();
+    ASSERT_TRUE(qor().setRotation(top, 0.2f).hasValue());
+    if (level % 50 != 0) continue;
+    SCOPED_TRACE(level);
+    api->update();
+    EXPECT_NEAR(qor().getGlobalBoundingBoxX(leaf).value() + qor().getGlobalBoundingBoxWidth(leaf).value() / 2, 45.0f,
+                1e-3f);
+    EXPECT_NEAR(qor().getGlobalBoundingBoxY(leaf).value() + qor().getGlobalBoundingBoxHeight(leaf).value() / 2, 33.0f,
+                1e-3f);
+    EXPECT_LE(qor().getWidth(top).value(), std::sqrt(136.0f) + 1e-3f);
+  }
+}
+
 TEST_F(TransformTest, RotationAndFlipReportTheFirstFailingCheck) {
   struct Case {
     std::string name;

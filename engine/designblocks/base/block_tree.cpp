@@ -1,14 +1,17 @@
 #include "engine/designblocks/base/block_tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <unordered_set>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/designblocks/base/content_hulls.h"
 #include "engine/designblocks/base/descendant_walk.h"
 #include "engine/designblocks/base/frame_writes.h"
 #include "engine/designblocks/base/transform_math.h"
@@ -50,7 +53,59 @@ void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& en
   collect(block, entities, recursive, skipHidden, out, seen);
 }
 
-void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference) {
+namespace {
+
+// A box that points extend (NaNs left out).
+struct MemberBox {
+  float minX = std::numeric_limits<float>::infinity(), minY = minX;
+  float maxX = -minX, maxY = -minX;
+
+  void extend(const glm::vec4& p) {
+    minX = std::fmin(minX, p.x);
+    minY = std::fmin(minY, p.y);
+    maxX = std::fmax(maxX, p.x);
+    maxY = std::fmax(maxY, p.y);
+  }
+};
+
+// The box, in the axes that `li` maps into, of a group's members: a member
+// that is a group or track with a hull this pass by that hull, any other by
+// the corners of its frame. With `hulls`, `outline` collects the points
+// measured, in the reference ancestor's coordinates, and `planar` turns
+// false when one of them leaves the plane (a turn about x or y), which no
+// hull describes.
+MemberBox measureMembers(const ecs::Registry& registry, const std::vector<ecs::Entity>& members, const glm::mat4& li,
+                         const ContentHulls* hulls, std::vector<glm::vec2>& outline, bool& planar) {
+  MemberBox box;
+  for (const ecs::Entity member : members) {
+    const auto* memberLocal = registry.tryGet<scene::LocalToParent>(member);
+    const auto* memberFrame = registry.tryGet<designblocks::DesignBlockFrame>(member);
+    if (memberLocal == nullptr || memberFrame == nullptr) continue;
+    const std::span<const glm::vec2> hull =
+        hulls != nullptr && isGroupOrTrack(registry, member) ? hulls->of(member) : std::span<const glm::vec2>{};
+    if (!hull.empty()) {
+      for (const glm::vec2& p : hull) box.extend(li * glm::vec4(p, 0.0f, 1.0f));
+      outline.insert(outline.end(), hull.begin(), hull.end());
+      continue;
+    }
+    const glm::mat4 m = li * memberLocal->value;
+    const float w = memberFrame->dimensions.x, h = memberFrame->dimensions.y;
+    const glm::vec2 corners[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
+    for (const glm::vec2& c : corners) {
+      box.extend(m * glm::vec4(c, 0.0f, 1.0f));
+      if (hulls == nullptr) continue;
+      const glm::vec4 r = memberLocal->value * glm::vec4(c, 0.0f, 1.0f);
+      planar = planar && r.z == 0.0f;
+      outline.emplace_back(r.x, r.y);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference,
+                        ContentHulls* hulls) {
   auto& registry = entities.registry;
   const auto* local = registry.tryGet<scene::LocalToParent>(block);
   if (local == nullptr) return;
@@ -58,23 +113,10 @@ void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entit
   const glm::mat4 li = types::invertTransform(l);
   std::vector<ecs::Entity> members;
   collectChildren(block, entities, false, true, members);
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  float minX = inf, minY = inf, maxX = -inf, maxY = -inf;
-  for (const ecs::Entity member : members) {
-    const auto* memberLocal = registry.tryGet<scene::LocalToParent>(member);
-    const auto* memberFrame = registry.tryGet<designblocks::DesignBlockFrame>(member);
-    if (memberLocal == nullptr || memberFrame == nullptr) continue;
-    const glm::mat4 m = li * memberLocal->value;
-    const float w = memberFrame->dimensions.x, h = memberFrame->dimensions.y;
-    const glm::vec2 corners[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
-    for (const glm::vec2& c : corners) {
-      const glm::vec4 p = m * glm::vec4(c, 0.0f, 1.0f);
-      minX = std::fmin(minX, p.x);
-      minY = std::fmin(minY, p.y);
-      maxX = std::fmax(maxX, p.x);
-      maxY = std::fmax(maxY, p.y);
-    }
-  }
+  std::vector<glm::vec2> outline;
+  bool planar = true;
+  const MemberBox box = measureMembers(registry, members, li, hulls, outline, planar);
+  float minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
   constexpr float largest = std::numeric_limits<float>::max();
   const auto finite = [](float value) { return std::fabs(value) <= largest; };
   if (!finite(minX) || !finite(minY) || !finite(maxX) || !finite(maxY)) minX = minY = maxX = maxY = 0.0f;
@@ -86,6 +128,9 @@ void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entit
   if (!finite(o.x) || !finite(o.y) || !finite(o.z) || !finite(width) || !finite(height)) {
     o = l * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     width = height = 0.0f;
+  } else if (hulls != nullptr && planar && !outline.empty()) {
+    const auto isFinite = [&](const glm::vec2& p) { return finite(p.x) && finite(p.y); };
+    if (std::all_of(outline.begin(), outline.end(), isFinite)) hulls->record(block, outline);
   }
 
   const auto designUnit = static_cast<std::uint32_t>(LayoutUnit::DesignUnit);
