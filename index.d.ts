@@ -296,7 +296,7 @@ export declare class VantorEngine {
   createScene(layout?: SceneLayout): BlockId;
   /** Creates an empty scene in the free layout, as createScene does. */
   createVideoScene(): BlockId;
-  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given); rejects, before loading anything, a DPI or pixel scale factor that the scene's setters refuse (NaN, an infinity, a DPI of 0 or less), with their words, so that the scene saves and loads again. */
+  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given); rejects, before loading anything, a DPI or pixel scale factor that the scene's setters refuse (NaN, an infinity, 0 or less), with their words and the number as passed, so that the scene saves, loads and exports again. A DPI or pixel scale factor given as anything but a number (a numeric string, null) throws a TypeError, as setFloat does; undefined stands for the default. */
   createSceneFromImage(uri: string, dpi?: number, pixelScaleFactor?: number): Promise<BlockId>;
   /** Loads a video and creates a scene around it: a page of the video's size and duration with a track holding a graphic that shows it. */
   createSceneFromVideo(uri: string): Promise<BlockId>;

@@ -368,6 +368,7 @@ class PromiseCall {
   }
   template <typename ToValue>
   static void settleWith(detail::PendingCall& pending, qor::QORResult<T>&& result, ToValue toValue) {
+    if (!result.hasValue()) result = qor::QORResult<T>(withNumbersAsPassed(result.error()));
     auto shared = std::make_shared<qor::QORResult<T>>(std::move(result));
     pending.complete([shared, toValue](Napi::Env env, Napi::Promise::Deferred& deferred) {
       if (shared->hasValue()) {

@@ -8,11 +8,6 @@
 
 namespace dravik_native {
 
-namespace {
-
-// The error as the host passed its numbers: a number of the first entry
-// that the current call narrowed to the float the engine held is named as
-// passed, and the entry's message and hint are written again with it.
 qor::Error withNumbersAsPassed(const qor::Error& error) {
   const NarrowedNumbers* narrowed = NarrowedNumbers::current();
   if (narrowed == nullptr || error.entries().empty()) return error;
@@ -38,7 +33,6 @@ qor::Error withNumbersAsPassed(const qor::Error& error) {
   return named;
 }
 
-}  // namespace
 
 Napi::Error moduleError(Napi::Env env, qor::ErrorId id, const std::string& message) {
   Napi::Error error = Napi::Error::New(env, message);

@@ -15,6 +15,12 @@ namespace dravik_native {
 // getMessage() text (context in brackets, message, one line feed), its
 // `code` the error's catalogue id ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE").
 Napi::Error engineError(Napi::Env env, const qor::Error& error);
+// The error as the host passed its numbers: a number of its first entry that
+// the method call running on this thread narrowed to the float the engine
+// held is named as passed (its message and hint written again). A promise's
+// refusal made during the call is named so before it waits for the
+// JavaScript thread, where no call's numbers are current any more.
+qor::Error withNumbersAsPassed(const qor::Error& error);
 
 // An Error of the module's own making: `message` as it is, and as `code`
 // the catalogue id of `id`, as every error the module raises carries one

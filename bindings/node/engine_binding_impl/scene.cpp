@@ -97,9 +97,11 @@ Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "URI string expected");
   const std::string uri = toString(info[0]);
-  // Named by the keys they become, as the scene's setters name them.
-  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi");
-  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor");
+  // Named by the keys they become, as the scene's setters name them, and as
+  // strict about their types as setFloat.
+  constexpr const char* numbers = "URI string, then DPI and pixel scale factor numbers expected";
+  const float dpi = givenFloat(info, 1, 300.0f, "scene/dpi", numbers);
+  const float pixelScaleFactor = givenFloat(info, 2, 1.0f, "scene/pixelScaleFactor", numbers);
   PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
   api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
                            call.completionByReference());
