@@ -1492,7 +1492,7 @@ export declare class VantorEngine {
   getTrackingMetadata(): TrackingMetadata;
 
   // ---- Buffers ----
-  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is; throws beyond the buffers an archive of them holds ("archival/maxEntryCount" less 8, docs/exports.md). A resource that names a buffer still empty waits for its bytes rather than failing: until setBufferData writes some, the exports of the blocks that use it, saveSceneToArchive and forceLoadResources stay pending (a render server that names a buffer and uploads nothing waits for ever). */
+  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is; throws beyond the buffers an archive of them holds ("archival/maxEntryCount" less 8, docs/exports.md). A resource that names a buffer still empty waits for its bytes rather than failing: until setBufferData writes some, the exports of the blocks that use it, saveSceneToArchive and forceLoadResources stay pending (a render server that names a buffer and uploads nothing waits until it uploads, or until the engine is disposed). */
   createBuffer(): string;
   /** Destroys a buffer; what was loaded from it is dropped. */
   destroyBuffer(uri: string): void;
