@@ -1,11 +1,12 @@
-// The outlines of what groups and tracks hold: for each group refitted in a
-// pass, the convex hull of the corners of the blocks inside it (through its
-// nested groups and tracks), in the coordinates of its reference ancestor,
-// which a group and everything inside it share. A group that holds another
-// measures that one's hull in its own axes, not that one's box: a box of a
-// turned box grows with every level (a square turned by 0.2 by 1.18), and a
-// deep chain's frames, and the pivots taken from them, were then far larger
-// than what they hold and lost its place to float rounding.
+// The outlines of what groups and tracks hold: for a group, the convex hull
+// of the corners of the blocks inside it (through its nested groups and
+// tracks), in the coordinates of its reference ancestor, which a group and
+// everything inside it share; worked out in a pass for the groups that a
+// group turned against them holds. Such a group measures the hull in its own
+// axes, not the held group's box: a box of a turned box grows with every
+// level (a square turned by 0.2 by 1.18), and a deep chain's frames, and the
+// pivots taken from them, were then far larger than what they hold and lost
+// its place to float rounding.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,12 @@ class ContentHulls {
  public:
   // Forgets every hull (keeping the storage).
   void clear();
+  // Whether the block's hull was recorded in this pass (an empty one too).
+  bool has(ecs::Entity block) const { return ranges_.contains(block); }
   // The hull recorded for the block in this pass; empty when there is none.
   std::span<const glm::vec2> of(ecs::Entity block) const;
-  // Records the convex hull of `points` (which it reorders) for the block.
+  // Records the convex hull of `points` (which it reorders) for the block:
+  // empty points record that no hull describes it.
   void record(ecs::Entity block, std::vector<glm::vec2>& points);
 
  private:

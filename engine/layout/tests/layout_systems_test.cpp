@@ -392,6 +392,18 @@ TEST_F(LayoutPass, ATurnedChainOfGroupsKeepsItsLeafAtEveryDepth) {
     EXPECT_LE(frame(g).dimensions.x, diagonal + 1e-3f);
     EXPECT_LE(frame(g).dimensions.y, diagonal + 1e-3f);
   }
+  // A pass in which nothing moved finds every frame where it left it: a
+  // turned group measured through its whole transform moved by a rounding
+  // at every pass.
+  int updates = 0;
+  {
+    ecs::ScopedConnection connection =
+        ecs::Sink(scene().getComponentUpdatedSignal<DesignBlockFrame>())
+            .connectCallable([&](const entities::ComponentUpdatedEvent<DesignBlockFrame>&) { ++updates; });
+    runTransforms();
+    runGroups();
+  }
+  EXPECT_EQ(updates, 0);
   setRotation(scene(), groups.front(), 0.6f);
   runAll();
   EXPECT_NEAR(worldCentre(leaf).x, centre.x, 1e-3f);
