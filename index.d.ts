@@ -296,7 +296,7 @@ export declare class VantorEngine {
   createScene(layout?: SceneLayout): BlockId;
   /** Creates an empty scene in the free layout, as createScene does. */
   createVideoScene(): BlockId;
-  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given); rejects, before loading anything, a DPI or pixel scale factor that the scene's setters refuse (NaN, an infinity, a DPI of 0 or less), with their words, so that the scene saves and loads again. */
+  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given); rejects, before loading anything, a DPI or pixel scale factor that the scene's setters refuse (NaN, an infinity, 0 or less), with their words and the number as passed, so that the scene saves, loads and exports again. A DPI or pixel scale factor given as anything but a number (a numeric string, null) throws a TypeError, as setFloat does; undefined stands for the default. */
   createSceneFromImage(uri: string, dpi?: number, pixelScaleFactor?: number): Promise<BlockId>;
   /** Loads a video and creates a scene around it: a page of the video's size and duration with a track holding a graphic that shows it. */
   createSceneFromVideo(uri: string): Promise<BlockId>;
@@ -304,7 +304,7 @@ export declare class VantorEngine {
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Fetches a scene document (a relative URL resolves against the base path) and loads it. A scene that loads ends the scene and block loads still fetching, which reject ("[another scene was loaded] Could not load scene from …"); documents that arrive in one update load in the order of their calls, the last call's scene staying. */
   loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
-  /** Saves the scene as a document string ("QOR1" envelope, or "QOR2" compressed with zstd: options.compression.format 1, at level 0 fastest, 1 normal, 2 strongest, any other zstd's default; kept in the "QOR1" envelope where the compressed document would grow beyond the budgets "documents/maxDecompressedSize" and "documents/maxCompressionRatio" as it is loaded); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
+  /** Saves the scene as a document string ("QOR1" envelope, or "QOR2" compressed with zstd: options.compression.format 1, at level 0 fastest, 1 normal, 2 strongest, any other zstd's default; kept in the "QOR1" envelope where the compressed document would grow beyond the budgets "documents/maxDecompressedSize" and "documents/maxCompressionRatio" as it is loaded); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). The scene is laid out first, as a load of the document lays it out (nothing runs during playback), so that a text saved before its first update(), or changed since, holds the frame its load gives and save, load and save agree. */
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
   /** Loads a scene archive (a ZIP with the document and the bytes of its resources); its resources are served from in-memory buffers. */
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
@@ -390,7 +390,7 @@ export declare class VantorEngine {
   loadBlocksFromURL(url: string): Promise<BlockId[]>;
   /** Loads blocks from a block archive; their resources are served from in-memory buffers. */
   loadBlocksFromArchiveURL(url: string): Promise<BlockId[]>;
-  /** Saves the blocks as a document string; a list with an id that names no block rejects naming its place ("Block at index 1 is invalid. Can't save list."). */
+  /** Saves the blocks as a document string, the scene laid out first as for saveSceneToString; a list with an id that names no block rejects naming its place ("Block at index 1 is invalid. Can't save list."). */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
   /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer; a list with an id that names no block rejects as saveBlocksToString does. */
   saveBlocksToArchive(blocks: BlockId[]): Promise<NodeBuffer>;
@@ -1032,7 +1032,7 @@ export declare class VantorEngine {
   setVolume(block: BlockId, volume: number): void;
   /** The playback speed. */
   getPlaybackSpeed(block: BlockId): number;
-  /** Sets the playback speed (0.25 to 3, a video fill faster); the blocks showing a medium that does not loop get the trimmed length at that speed. */
+  /** Sets the playback speed (0.25 to 3, a video fill faster); the blocks showing a medium that does not loop get the trimmed length at that speed. A speed below 0.25, or above 3 for a block that is no video fill, is refused and changes nothing. A speed that passes is stored before the medium's length is read, so where that read fails the call throws and the speed stays set: a video fill whose video is not loaded yet ("EDITOR.VIDEO_NOT_LOADED"), an audio block whose audio is not ("EDITOR.AUDIO_NOT_LOADED") and a page, which has playback settings but no medium ("EDITOR.AV_OPERATION_BLOCK_TYPE_UNSUPPORTED"), keep the new speed: getPlaybackSpeed reads it, a save writes it and the next undo step records it, while the durations keep their old lengths until the speed is set again once the medium has loaded. A video fill faster than 3 plays without sound: isMuted and isForceMuted answer true while its mute switch, and the document, stay as they were. */
   setPlaybackSpeed(block: BlockId, speed: number): void;
   /** Where the trimmed part of the medium starts, in seconds of the timeline. */
   getTrimOffset(block: BlockId): number;
@@ -1492,7 +1492,7 @@ export declare class VantorEngine {
   getTrackingMetadata(): TrackingMetadata;
 
   // ---- Buffers ----
-  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is; throws beyond the buffers an archive of them holds ("archival/maxEntryCount" less 8, docs/exports.md). */
+  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is; throws beyond the buffers an archive of them holds ("archival/maxEntryCount" less 8, docs/exports.md). A resource that names a buffer still empty waits for its bytes rather than failing: until setBufferData writes some, the exports of the blocks that use it, saveSceneToArchive and forceLoadResources stay pending (a render server that names a buffer and uploads nothing waits until it uploads, or until the engine is disposed). */
   createBuffer(): string;
   /** Destroys a buffer; what was loaded from it is dropped. */
   destroyBuffer(uri: string): void;

@@ -8,7 +8,7 @@
 #include "api/base/qor_impl.h"
 #include "engine/archives/archive_save.h"
 #include "engine/entities/entities_service.h"
-#include "engine/scene/scheme_policy_save.h"
+#include "engine/operations/document_saves.h"
 #include "engine/serialize/serializer.h"
 
 namespace qor {
@@ -68,9 +68,9 @@ scene::archival::ArchiveCallback archiveCompletion(std::function<void(QORResult<
 void QORScenesApi::saveSceneToString(Block scene, std::function<void(QORResult<std::string>)> callback,
                                      const SaveToStringOptions& options) {
   if (!callback) callback = [](QORResult<std::string>) {};
-  scene::saveSceneUnderPolicy(servicesOf(facade()), toEntity(scene),
-                              {options.allowedResourceSchemes, options.onDisallowedResource}, compressionOf(options),
-                              sceneTextCompletion(std::move(callback)));
+  operations::saveSceneToString(servicesOf(facade()), toEntity(scene),
+                                {options.allowedResourceSchemes, options.onDisallowedResource}, compressionOf(options),
+                                sceneTextCompletion(std::move(callback)));
 }
 
 void QORScenesApi::saveSceneToText(Block scene, std::function<void(QORResult<types::SavedText>)> callback,
@@ -78,9 +78,9 @@ void QORScenesApi::saveSceneToText(Block scene, std::function<void(QORResult<typ
   if (!callback) callback = [](QORResult<types::SavedText>) {};
   serialize::CompressionOptions compression = compressionOf(options);
   compression.keptTextLongest = longest;
-  scene::saveSceneUnderPolicy(servicesOf(facade()), toEntity(scene),
-                              {options.allowedResourceSchemes, options.onDisallowedResource}, compression,
-                              keptTextCompletion(std::move(callback)));
+  operations::saveSceneToString(servicesOf(facade()), toEntity(scene),
+                                {options.allowedResourceSchemes, options.onDisallowedResource}, compression,
+                                keptTextCompletion(std::move(callback)));
 }
 
 void QORScenesApi::saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback) {
@@ -97,9 +97,9 @@ void QORScenesApi::saveBlocksToString(std::vector<Block> blocks, std::function<v
     callback(std::move(*invalid));
     return;
   }
-  scene::saveBlocksUnderPolicy(servicesOf(facade()), toEntities(blocks),
-                               {std::move(allowedResourceSchemes), std::move(onDisallowedResource)},
-                               textCompletion(std::move(callback)));
+  operations::saveBlocksToString(servicesOf(facade()), toEntities(blocks),
+                                 {std::move(allowedResourceSchemes), std::move(onDisallowedResource)},
+                                 textCompletion(std::move(callback)));
 }
 
 void QORScenesApi::saveBlocksToArchive(std::vector<Block> blocks,

@@ -101,6 +101,54 @@ TEST_F(TransformTest, FillParentCoversTheParent) {
   EXPECT_EQ(qor().getRotation(block).value(), 0.0f);
 }
 
+// Every block of a filled tree stands where its parent's frame stands, with
+// its size, whatever its type and however deep its groups: two graphics at
+// (30, 20) and (60, 50) grouped on a page stood at (-30, -20), moved by the
+// group's old origin a second time once they stood at the page's.
+TEST_F(TransformTest, FillParentLeavesEveryBlockAtTheParentsFrame) {
+  const Block target = createBlockIn("//velmar.qor/page", sceneId);
+  place(target, 900.0f, 50.0f, 120.0f, 90.0f);
+  api->update();
+  const float want[4] = {qor().getGlobalBoundingBoxX(target).value(), qor().getGlobalBoundingBoxY(target).value(),
+                         120.0f, 90.0f};
+  const auto expectAtTarget = [&](Block block) {
+    EXPECT_NEAR(qor().getGlobalBoundingBoxX(block).value(), want[0], 1e-3f) << block;
+    EXPECT_NEAR(qor().getGlobalBoundingBoxY(block).value(), want[1], 1e-3f) << block;
+    EXPECT_NEAR(qor().getGlobalBoundingBoxWidth(block).value(), want[2], 1e-3f) << block;
+    EXPECT_NEAR(qor().getGlobalBoundingBoxHeight(block).value(), want[3], 1e-3f) << block;
+  };
+  const char* kinds[] = {"//velmar.qor/graphic", "//velmar.qor/text",   "//velmar.qor/image",   "//velmar.qor/sticker",
+                         "//velmar.qor/cutout",  "//velmar.qor/stack",  "//velmar.qor/track",   "//velmar.qor/caption",
+                         "//velmar.qor/audio",   "//velmar.qor/frame"};
+  for (const char* kind : kinds) {
+    for (int depth = 0; depth <= 3; ++depth) {
+      SCOPED_TRACE(std::string(kind) + " in " + std::to_string(depth) + " groups");
+      const Block leaf = createBlockIn(kind, target);
+      place(leaf, 30.0f, 20.0f, 20.0f, 10.0f);
+      std::vector<Block> tree{leaf};
+      // A track is as large as its members: it gets one.
+      if (std::string(kind) == "//velmar.qor/track") tree.push_back(graphicAt(leaf, 35.0f, 25.0f, 10.0f, 10.0f));
+      Block top = leaf;
+      for (int level = 0; level < depth; ++level) {
+        const Block beside = graphicAt(target, 60.0f + 5.0f * level, 50.0f, 15.0f, 15.0f);
+        reg().emplaceOrReplace<scene::EulerRotation>(toEntity(beside), scene::EulerRotation{{0.0f, 0.0f, 0.5f}});
+        api->update();
+        auto grouped = qor().group({top, beside});
+        ASSERT_TRUE(grouped.hasValue()) << grouped.error().id();
+        top = grouped.value();
+        tree.push_back(beside);
+        tree.push_back(top);
+      }
+      api->update();
+      auto filled = qor().fillParent(top);
+      ASSERT_TRUE(filled.hasValue()) << filled.error().id();
+      api->update();
+      for (const Block block : tree) expectAtTarget(block);
+      ASSERT_TRUE(qor().destroy(top).hasValue());
+    }
+  }
+}
+
 TEST_F(TransformTest, FillParentRefusals) {
   const Block locked = graphicAt(page, 0.0f, 0.0f, 10.0f, 10.0f);
   lock(locked);
@@ -252,6 +300,30 @@ TEST_F(TransformTest, DesignUnitConvertsTheRootSceneWhateverBlockIsGiven) {
 }
 
 // ---- rotation and flip ------------------------------------------------------------
+
+// A leaf grouped 200 times, each new group turned by 0.2: the leaf's centre
+// stays at (45, 33) and each group stays as large as the leaf's turned box.
+// The groups' frames grew 1.18 times a level, and the turns about their
+// centres took the leaf to (40.55, 34.02) at 100 levels and to
+// (-9.6e7, 2.9e7) at 200.
+TEST_F(TransformTest, NestedTurnedGroupsKeepTheLeafInPlace) {
+  const Block leaf = graphicAt(page, 40.0f, 30.0f, 10.0f, 6.0f);
+  Block top = leaf;
+  for (int level = 1; level <= 200; ++level) {
+    auto grouped = qor().group({top});
+    ASSERT_TRUE(grouped.hasValue()) << grouped.error().id();
+    top = grouped.value();
+    ASSERT_TRUE(qor().setRotation(top, 0.2f).hasValue());
+    if (level % 50 != 0) continue;
+    SCOPED_TRACE(level);
+    api->update();
+    EXPECT_NEAR(qor().getGlobalBoundingBoxX(leaf).value() + qor().getGlobalBoundingBoxWidth(leaf).value() / 2, 45.0f,
+                1e-3f);
+    EXPECT_NEAR(qor().getGlobalBoundingBoxY(leaf).value() + qor().getGlobalBoundingBoxHeight(leaf).value() / 2, 33.0f,
+                1e-3f);
+    EXPECT_LE(qor().getWidth(top).value(), std::sqrt(136.0f) + 1e-3f);
+  }
+}
 
 TEST_F(TransformTest, RotationAndFlipReportTheFirstFailingCheck) {
   struct Case {

@@ -435,11 +435,13 @@ TEST_F(DocumentsTest, DisallowedSchemesRefuseTheSaveWithoutHandler) {
     std::vector<std::string> allowed;
     std::optional<std::string> refusedSchemes;
   };
+  // Every list allows "bundle": a save lays the scene out first, which gives
+  // it the editor's handles, whose icons are bundle files.
   const std::vector<Case> cases = {
-      {{"https"}, "\"blob\", \"data\""},
-      {{"data", "https", "data"}, "\"blob\""},
-      {{"blob", "data"}, std::nullopt},
-      {{"DATA", "BLOB"}, "\"blob\", \"data\""},
+      {{"https", "bundle"}, "\"blob\", \"data\""},
+      {{"data", "https", "data", "bundle"}, "\"blob\""},
+      {{"blob", "data", "bundle"}, std::nullopt},
+      {{"DATA", "BLOB", "bundle"}, "\"blob\", \"data\""},
   };
   for (const auto& c : cases) {
     SaveToStringOptions options;

@@ -683,6 +683,7 @@ void UpdateGroupsSystem::update(core::ServiceRegistry& services) const {
   auto& registry = scene.registry;
   UpdateGroupsScratch& work = scratch<UpdateGroupsScratch>(main);
   work.entries.clear();
+  work.hulls.clear();
   work.references.start();
   work.depths.start();
   const auto* cullingService = services.getService<viewport::ViewportCullingService>();
@@ -709,7 +710,7 @@ void UpdateGroupsSystem::update(core::ServiceRegistry& services) const {
   for (const ecs::Entity block : registry.view<designblocks::Track>(ecs::exclude<designblocks::Group>)) collect(block);
   std::sort(work.entries.begin(), work.entries.end(),
             [](const UpdateGroupsScratch::Entry& a, const UpdateGroupsScratch::Entry& b) { return a.depth > b.depth; });
-  for (const auto& entry : work.entries) tree::fitFrameToChildren(entry.block, scene, entry.reference);
+  for (const auto& entry : work.entries) tree::fitFrameToChildren(entry.block, scene, entry.reference, &work.hulls);
 }
 
 }  // namespace qor::layout

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/designblocks/base/ancestor_fold.h"
+#include "engine/designblocks/base/content_hulls.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/entities/system.h"
@@ -118,6 +119,9 @@ struct UpdateGroupsScratch {
   std::vector<Entry> entries;
   designblocks::AncestorFold<ecs::Entity> references;
   designblocks::AncestorFold<std::int32_t> depths;
+  // The outlines of the groups refitted in this pass, which the groups
+  // around them measure.
+  tree::ContentHulls hulls;
 };
 
 // Lays out the block trees with the flexbox service, again only where the

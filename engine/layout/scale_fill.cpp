@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
@@ -13,7 +11,6 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/base/block_tree.h"
 #include "engine/designblocks/base/design_block.h"
-#include "engine/layout/offset_chain.h"
 #include "engine/layout/scale_plan.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -51,108 +48,32 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
 
 namespace {
 
-// The moves that filling groups gives their members: a group set to its
-// parent's origin moves its members by as much (setPositionX). They are made
-// once the tree is filled, each block moved by the moves of the groups
-// above it, the innermost first, as the moves one after the other would
-// leave it, and written once: filling a chain of n groups costs each block
-// the moves of its groups instead of a walk of the tree below every group,
-// and, where the moves add up exactly (whole units, or any multiples of
-// one power of two not too far apart), one step.
-class MemberMoves {
- public:
-  void record(ecs::Entity group, glm::vec2 offset) { moves_[group].push_back(offset); }
-
-  // Moves the blocks below `root` that the recorded groups move: the
-  // members of a group or track, and theirs, leaving out the blocks the
-  // walk of a group generated (which its moves do not reach).
-  void apply(entities::SceneEntitiesService& entities, ecs::Entity root) {
-    if (moves_.empty()) return;
-    std::vector<glm::vec2> active;
-    visit(entities, designblocks::LaidOutScene::duringPass(entities.registry), root, active, 0);
-  }
-
- private:
-  // A block at the origin that the fill left (both near edges design-unit
-  // zeros, neither far edge one a move shifts) ends at the exact sums of
-  // its moves when those add up exactly (OffsetChain): written so, in one
-  // step whatever the number of its groups. False for any other block.
-  bool moveBySums(ecs::Registry& reg, ecs::Entity block, std::size_t reached) const {
-    const auto* position = reg.tryGet<Position>(block);
-    if (position == nullptr) return false;
-    const auto atOrigin = [](const LayoutValue& near, const LayoutValue& far) {
-      return near.unit == LayoutUnit::DesignUnit && near.value == 0.0f && far.unit != LayoutUnit::DesignUnit &&
-             far.unit != LayoutUnit::Percent;
-    };
-    if (!atOrigin(position->left, position->right) || !atOrigin(position->top, position->bottom)) return false;
-    const auto x = chain_.exactSum(reached, 0);
-    const auto y = chain_.exactSum(reached, 1);
-    if (!x || !y) return false;
-    if (!x->moves && !y->moves) return true;
-    reg.patch<Position>(block, [&](Position& p) {
-      if (x->moves) p.left.value = x->value;
-      if (y->moves) p.top.value = y->value;
-    });
-    return true;
-  }
-
-  void visit(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
-             std::vector<glm::vec2>& active, std::size_t reached) {
-    auto& reg = entities.registry;
-    const std::size_t before = active.size();
-    if (const auto found = moves_.find(block); found != moves_.end()) {
-      active.insert(active.end(), found->second.begin(), found->second.end());
-      for (const glm::vec2& offset : found->second) chain_.push(offset);
-    }
-    if (tree::isGroupOrTrack(reg, block)) {
-      if (const auto* children = reg.tryGet<scene::Children>(block)) {
-        const std::vector<ecs::Entity> members = children->value;
-        std::unordered_set<ecs::Entity> seen{block};
-        for (const ecs::Entity member : members) {
-          if (!reg.valid(member) || !seen.insert(member).second) continue;
-          // The moves above a generated block do not reach it.
-          const bool generated = reg.allOf<designblocks::GeneratedDesignBlockTag>(member);
-          utils::withStackRoom([&] { visit(entities, laidOut, member, active, generated ? active.size() : reached); });
-        }
-      }
-    } else if (active.size() > reached && !moveBySums(reg, block, reached)) {
-      innermostFirst_.assign(active.rbegin(), active.rend() - static_cast<std::ptrdiff_t>(reached));
-      moveLeafByEach(entities, laidOut, block, innermostFirst_, false);
-    }
-    active.resize(before);
-    chain_.truncate(before);
-  }
-
-  std::unordered_map<ecs::Entity, std::vector<glm::vec2>> moves_;
-  std::vector<glm::vec2> innermostFirst_;
-  // The offsets of `active`, with their sums.
-  OffsetChain chain_;
-};
-
-// The block at its parent's origin: a group's members are moved with it
-// (recorded, made later), its own edges take the origin.
-void placeAtOrigin(entities::SceneEntitiesService& entities, ecs::Entity block, MemberMoves& moves) {
+// The block at its parent's origin. A group's members have been filled
+// first and stand there already: the group takes the origin itself instead
+// of passing a move to them (setPositionX would move them by the group's old
+// offset a second time), and the next update fits it to them.
+void placeAtOrigin(entities::SceneEntitiesService& entities, ecs::Entity block) {
   auto& reg = entities.registry;
-  const auto* position = reg.tryGet<Position>(block);
-  if (position == nullptr || !reg.allOf<designblocks::Group>(block)) {
-    setPositionX(entities, block, 0.0f);
-    setPositionY(entities, block, 0.0f);
+  if (reg.allOf<designblocks::Group>(block) && reg.allOf<Position>(block)) {
+    reg.patch<Position>(block, [](Position& p) {
+      p.left.value = 0.0f;
+      p.top.value = 0.0f;
+    });
     return;
   }
-  moves.record(block, {0.0f - position->left.value, 0.0f - position->top.value});
-  reg.patch<Position>(block, [](Position& p) { p.left.value = 0.0f; });
-  reg.patch<Position>(block, [](Position& p) { p.top.value = 0.0f; });
+  setPositionX(entities, block, 0.0f);
+  setPositionY(entities, block, 0.0f);
 }
 
 bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::Entity parent,
-              std::vector<ecs::Entity>& croppable, MemberMoves& moves) {
+              std::vector<ecs::Entity>& croppable) {
   auto& reg = entities.registry;
   if (!reg.valid(block)) return false;
   if (tree::isGroupOrTrack(reg, block)) {
     if (const auto* children = reg.tryGet<scene::Children>(block)) {
       const std::vector<ecs::Entity> members = children->value;
       for (const ecs::Entity member : members) {
-        if (member != block) utils::withStackRoom([&] { fillTree(entities, member, parent, croppable, moves); });
+        if (member != block) utils::withStackRoom([&] { fillTree(entities, member, parent, croppable); });
       }
     }
   }
@@ -177,7 +98,7 @@ bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
     setWidth(entities, block, dimensions.x);
     setHeight(entities, block, dimensions.y);
   }
-  placeAtOrigin(entities, block, moves);
+  placeAtOrigin(entities, block);
   reg.emplaceOrReplace<scene::EulerRotation>(block);
   reg.emplaceOrReplace<scene::Scale>(block);
   if (isCroppable(entities, block)) croppable.push_back(block);
@@ -188,11 +109,7 @@ bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
 
 bool fillParent(const entities::UpToDate& /*fresh*/, entities::SceneEntitiesService& entities, ecs::Entity block,
                 ecs::Entity parent, std::vector<ecs::Entity>& croppable) {
-  MemberMoves moves;
-  const bool filled = fillTree(entities, block, parent, croppable, moves);
-  // Also when the block itself found no parent: its members may have moved.
-  moves.apply(entities, block);
-  return filled;
+  return fillTree(entities, block, parent, croppable);
 }
 
 void fitCropAfterFill(const entities::UpToDate& /*fresh*/, core::ServiceRegistry& services,

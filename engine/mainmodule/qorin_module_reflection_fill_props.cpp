@@ -71,7 +71,7 @@ void registerFillSceneAndCameraProps() {
       .base<BaseDesignBlockProps>()
       .member<&SceneProps::designUnit>("designUnit")
       .member<&SceneProps::dpi>("dpi", {}, designblocks::kPositiveValues)
-      .member<&SceneProps::pixelScaleFactor>("pixelScaleFactor")
+      .member<&SceneProps::pixelScaleFactor>("pixelScaleFactor", {}, designblocks::kPositiveValues)
       .member<&SceneProps::pageFormatId>("pageFormatId")
       .member<&SceneProps::pageDimensions>("pageDimensions")
       .member<&SceneProps::aspectRatioLock>("aspectRatioLock")

@@ -4,6 +4,7 @@
 // names the graphic's fill and the method that finds it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,14 @@
 
 namespace qor::operations {
 
-// Words for an error's context: "fill/color/value belongs to the block's
-// fill (block 7): getFill(5) names it", for a key of a kind of block that
-// `block` is not but uses one of; empty otherwise.
-std::string propertyOwnerHint(const ecs::Registry& registry, ecs::Entity block, std::string_view key);
+// Words for an error's context, for a key of a kind of block that `block`
+// is not but uses one of: "fill/color/value belongs to the block's fill
+// (block 7): getFill(5) names it" where that block has the key (`holdsKey`),
+// else the kind of block that has it: "fill/color/value belongs to a color
+// fill, which the block's fill (block 7) of type
+// "//velmar.qor/fill/gradient/linear" is not". Empty otherwise.
+std::string propertyOwnerHint(const ecs::Registry& registry, ecs::Entity block, std::string_view key,
+                              const std::function<bool(ecs::Entity)>& holdsKey);
 
 // A blank, "of type", a blank and the block's type key in double quotes,
 // as the errors of a block without a component name it; empty for a block

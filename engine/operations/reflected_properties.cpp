@@ -45,12 +45,17 @@ Write writeOf(const std::string& component, const std::string& property, const e
 }
 
 // A block refused for lacking the component of `key` hears where the key
-// belongs, where that is another block it uses.
-Error withOwnerHint(Error error, const ecs::Registry& registry, ecs::Entity block, const std::string& key) {
+// belongs, where that is another block it uses: that block, where it has
+// the key's member, else the kind of block that has it.
+Error withOwnerHint(Error error, entities::SceneEntitiesService& scene, ecs::Entity block, const std::string& key,
+                    const std::string& component, const std::string& property) {
   if (error.entries().empty() || !error.entries()[0].context.empty()) return error;
   const std::string_view id = error.id();
   if (id != "UTILS.REFLECTION_ENTITY_MISSING_COMPONENT" && id != "UTILS.REFLECTION_COMPONENT_NOT_SET") return error;
-  error.entries()[0].context = propertyOwnerHint(registry, block, key);
+  const auto holdsKey = [&](ecs::Entity used) {
+    return reflection::ComponentReflectionUtils::getComponentValue(scene, used, component, property).hasValue();
+  };
+  error.entries()[0].context = propertyOwnerHint(scene.registry, block, key, holdsKey);
   return error;
 }
 
@@ -60,7 +65,7 @@ Result<ecs::MetaAny> getReflectedValue(core::ServiceRegistry& services, ecs::Ent
                                        const std::string& component, const std::string& property) {
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto value = reflection::ComponentReflectionUtils::getComponentValue(scene, block, component, property);
-  if (!value.hasValue()) return withOwnerHint(std::move(value).error(), scene.registry, block, key);
+  if (!value.hasValue()) return withOwnerHint(std::move(value).error(), scene, block, key, component, property);
   return value;
 }
 
@@ -70,8 +75,8 @@ Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity bloc
   Write write = writeOf(component, property, value);
   auto written = write(services, block);
   if (!written.hasValue()) {
-    return withOwnerHint(std::move(written).error(), services.get<entities::SceneEntitiesService>().registry, block,
-                         key);
+    return withOwnerHint(std::move(written).error(), services.get<entities::SceneEntitiesService>(), block, key,
+                         component, property);
   }
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
       services.get<entities::SceneEntitiesService>(), block, key,

@@ -79,8 +79,12 @@ std::optional<Error> checkSceneFromImageOptions(const SceneFromImageOptions& opt
   for (const float value : {options.dpi, options.pixelScaleFactor, options.spacing}) {
     if (!std::isfinite(value)) return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(value)}});
   }
-  return designblocks::checkStoredMember("scene/dpi", "qor/designblocks/SceneProps", "dpi",
-                                         ecs::MetaAny(options.dpi));
+  if (auto refused = designblocks::checkStoredMember("scene/dpi", "qor/designblocks/SceneProps", "dpi",
+                                                     ecs::MetaAny(options.dpi))) {
+    return refused;
+  }
+  return designblocks::checkStoredMember("scene/pixelScaleFactor", "qor/designblocks/SceneProps", "pixelScaleFactor",
+                                         ecs::MetaAny(options.pixelScaleFactor));
 }
 
 void createSceneFromImage(core::ServiceRegistry& services, const std::string& uri,

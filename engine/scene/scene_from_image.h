@@ -24,7 +24,7 @@ struct SceneFromImageOptions {
 // Nothing when the scene the options give saves and loads again, else the
 // refusal the setters give: "BLOCK.VALUE_NOT_FINITE" for a DPI, pixel scale
 // factor or spacing that is NaN or infinite, "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE"
-// for a DPI of 0 or less.
+// for a DPI or a pixel scale factor of 0 or less.
 std::optional<Error> checkSceneFromImageOptions(const SceneFromImageOptions& options);
 
 // The callback receives the new scene, or the refusal of the options or

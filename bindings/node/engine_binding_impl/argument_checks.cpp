@@ -45,6 +45,13 @@ float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fal
   return hasArgument(info, index, Arg::Number) ? toFloat(info[index], what, nonFinite) : fallback;
 }
 
+float givenFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what,
+                 const char* message, NonFinite nonFinite) {
+  if (index >= info.Length() || info[index].IsUndefined()) return fallback;
+  if (!info[index].IsNumber()) throw argumentError(info.Env(), message);
+  return toFloat(info[index], what, nonFinite);
+}
+
 double optionalDouble(const Napi::CallbackInfo& info, std::size_t index, double fallback, std::string_view what) {
   return hasArgument(info, index, Arg::Number) ? toDouble(info[index], what) : fallback;
 }

@@ -30,6 +30,12 @@ bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
 float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what,
                     NonFinite nonFinite = NonFinite::Refuse);
 double optionalDouble(const Napi::CallbackInfo& info, std::size_t index, double fallback, std::string_view what);
+// The same for an argument that, when given (anything but undefined), must be
+// a number: another value throws the TypeError with `message` rather than
+// falling back, so that a numeric string or null is never taken for the
+// default.
+float givenFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what,
+                 const char* message, NonFinite nonFinite = NonFinite::Refuse);
 bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
 
 // An optional index of a text range, a paragraph or the text cursor: -1 (an

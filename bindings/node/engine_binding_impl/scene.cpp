@@ -98,9 +98,11 @@ Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "URI string expected");
   const std::string uri = toString(info[0]);
-  // Named by the keys they become, as the scene's setters name them.
-  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi", NonFinite::ToEngine);
-  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor", NonFinite::ToEngine);
+  // Named by the keys they become, as the scene's setters name them, and as
+  // strict about their types as setFloat.
+  constexpr const char* numbers = "URI string, then DPI and pixel scale factor numbers expected";
+  const float dpi = givenFloat(info, 1, 300.0f, "scene/dpi", numbers, NonFinite::ToEngine);
+  const float pixelScaleFactor = givenFloat(info, 2, 1.0f, "scene/pixelScaleFactor", numbers, NonFinite::ToEngine);
   PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
   api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
                            call.completionByReference());

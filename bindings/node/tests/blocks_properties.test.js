@@ -132,7 +132,7 @@ test('a key of a fill, shape, blur or effect used on the block that has one name
       `[blur/uniform/intensity belongs to the block's blur (block ${blur}): getBlur(${graphic}) names it] ` +
       `Component qor/designblocks/UniformBlur is not set on entity ${graphic}.`],
     [() => engine.setInt(graphic, 'effect/pixelize/horizontalPixelSize', 4),
-      `[effect/pixelize/horizontalPixelSize belongs to one of the block's effects (the first is block ${effect}): ` +
+      `[effect/pixelize/horizontalPixelSize belongs to one of the block's effects (the first that has it is block ${effect}): ` +
       `getEffects(${graphic}) names them] ${typed(graphic, 'graphic')} "qor/designblocks/Pixelize".`],
     // A block that has no such block hears only what it lacks.
     [() => engine.setFloat(text, 'shape/star/innerDiameter', 0.5),
@@ -140,6 +140,32 @@ test('a key of a fill, shape, blur or effect used on the block that has one name
     [() => engine.setColorRGBA(shape, 'fill/color/value', 1, 0, 0, 1),
       `Entity ID ${shape} of type "//velmar.qor/shape/star" doesn't have component "qor/designblocks/SolidColor".`],
   ];
+  // A used block of another kind is not named as the one with the key:
+  // the kind that has it is. The call on that block failed with "doesn't
+  // have component" after the hint had named it.
+  const gradient = engine.createFill('gradient/linear');
+  const rectangle = engine.createShape('rect');
+  const other = engine.create('graphic');
+  engine.setFill(other, gradient);
+  engine.setShape(other, rectangle);
+  engine.appendEffect(other, engine.createEffect('glow'));
+  const held = engine.createEffect('pixelize');
+  engine.appendEffect(other, held);
+  engine.appendChild(page, other);
+  cases.push(
+    [() => engine.setColorRGBA(other, 'fill/color/value', 1, 0, 0, 1),
+      `[fill/color/value belongs to a color fill, which the block's fill (block ${gradient}) of type ` +
+      `"//velmar.qor/fill/gradient/linear" is not] ${typed(other, 'graphic')} "qor/designblocks/SolidColor".`],
+    [() => engine.getInt(other, 'shape/star/points'),
+      `[shape/star/points belongs to a star shape, which the block's shape (block ${rectangle}) of type ` +
+      `"//velmar.qor/shape/rect" is not] Component qor/designblocks/StarShape is not set on entity ${other}.`],
+    [() => engine.setInt(other, 'effect/pixelize/horizontalPixelSize', 4),
+      `[effect/pixelize/horizontalPixelSize belongs to one of the block's effects (the first that has it is block ${held}): ` +
+      `getEffects(${other}) names them] ${typed(other, 'graphic')} "qor/designblocks/Pixelize".`],
+    [() => engine.setFloat(graphic, 'effect/glow/size', 4),
+      `[effect/glow/size belongs to a glow effect, which none of the block's effects is] ` +
+      `${typed(graphic, 'graphic')} "qor/designblocks/Glow".`],
+  );
   for (const [call, message] of cases) {
     throwsEngineError(call, message, message);
   }

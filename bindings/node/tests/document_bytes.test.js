@@ -4,8 +4,9 @@
 //   fixtures/built_scene.json: the scene buildVariedScene() makes, saved;
 //   fixtures/loaded_scene.json: built_scene.json loaded into a new engine
 //   and saved again (the blocks in the order of built_scene.json, the
-//   values a load derives anew, a text's layout frame and the scene's page
-//   dimensions, as the load derived them); loaded and saved once more it
+//   values a load derives anew, the scene's page dimensions, as the load
+//   derived them; a save lays the scene out first, as a load does, so the
+//   text's layout frame is the same in both); loaded and saved once more it
 //   gives its own bytes;
 //   fixtures/bench_scene_1000.qor2: the page of 1,000 graphics of
 //   bench/scale.js, saved zstd-compressed; the text it saves to once loaded
@@ -69,8 +70,9 @@ function buildVariedScene(engine) {
   engine.appendChild(page, text);
   engine.replaceText(text, 'Hello world, ünïcödé ✓');
   // A frame here, as when the fixture was written (replaceText runs no
-  // systems): the values the systems derive (the text's fill and layout
-  // frame, the stacking order) are those of this point.
+  // systems): the values the systems derive (the text's fill, the stacking
+  // order) are those of this point. The text moves after it: the save lays
+  // it out again, where the document once held the frame of this point.
   engine.update();
   engine.setPositionX(text, 100);
   engine.group([blocks[0], blocks[1]]);

@@ -183,16 +183,18 @@ test('a group resize or scale of seeded random members gives every member its pl
   });
 
 // A group of two small rectangles, with a member far out near the most
-// negative float (turned inside a turned group of its own, which leaves the
-// group's frame small) where `far`, and a stroke of 1e37 on a rectangle
-// where `stroke`: the refusals of each check, and which check refuses where
-// several would.
+// negative float (turned and hidden inside a turned group of its own, which
+// leaves the group's frame small: the frame is fitted to what is shown, and
+// a resize or a scale moves hidden members too) where `far`, and a stroke
+// of 1e37 on a rectangle where `stroke`: the refusals of each check, and
+// which check refuses where several would.
 function refusalGroup(engine, page, { far, stroke }) {
   const members = [];
   if (far) {
     const outlier = rectangle(engine, page, [-FLOAT_MAX, 0, 100, 100], 1);
     const inner = engine.group([outlier]);
     engine.setRotation(inner, 1);
+    engine.setVisible(outlier, false);
     members.push(inner);
   }
   const near = rectangle(engine, page, [10, 40, 10, 10], 0);

@@ -370,7 +370,7 @@ test('a new scene around an image has a page of its size filled with it, and bad
   assert.deepEqual(engine.findByType('scene'), [scene]);
 });
 
-test('createSceneFromImage refuses the DPI and pixel scale factors the scene setters refuse, in their words; what it takes saves and loads', async (t) => {
+test('createSceneFromImage refuses the DPI and pixel scale factors the scene setters refuse, in their words and naming the numbers as passed, and values that are no numbers; what it takes saves and loads', async (t) => {
   const engine = cpuEngine(t);
   const picture = fileURI(write('dpi_picture.png', encodePng(4, 3, () => [0, 128, 255, 255])));
   const scene = engine.createScene();
@@ -386,6 +386,10 @@ test('createSceneFromImage refuses the DPI and pixel scale factors the scene set
     [NaN, 1, 'scene/dpi', NaN], [Infinity, 1, 'scene/dpi', Infinity], [0, 1, 'scene/dpi', 0],
     [-72, 1, 'scene/dpi', -72], [300, NaN, 'scene/pixelScaleFactor', NaN],
     [300, -Infinity, 'scene/pixelScaleFactor', -Infinity],
+    // A pixel scale factor of 0 or less, which no export can measure a page
+    // by; numbers that become 0 as floats are named as they were passed.
+    [300, 0, 'scene/pixelScaleFactor', 0], [300, -2, 'scene/pixelScaleFactor', -2],
+    [300, 5e-324, 'scene/pixelScaleFactor', 5e-324], [5e-324, 1, 'scene/dpi', 5e-324], [1e-46, 1, 'scene/dpi', 1e-46],
   ]) {
     // Refused as it is called (a number no float holds) or by its promise.
     let message = null;
@@ -397,7 +401,16 @@ test('createSceneFromImage refuses the DPI and pixel scale factors the scene set
     assert.equal(message, refusal(key, value), `${dpi} ${factor}`);
   }
   assert.deepEqual(engine.findByType('scene'), [scene]);
-  for (const [dpi, factor] of [[0.5, 1], [300, 0], [1e6, 3]]) {
+  // Values of other types throw the method's TypeError, as setFloat's do,
+  // where they were taken for the defaults; undefined is the default.
+  for (const args of [['300'], [null], [300, '300'], [300, null], [new Number(72)]]) {
+    assert.throws(() => engine.createSceneFromImage(picture, ...args),
+      { name: 'TypeError', message: 'URI string, then DPI and pixel scale factor numbers expected' }, String(args));
+  }
+  assert.deepEqual(engine.findByType('scene'), [scene]);
+  const defaults = await settle(engine, engine.createSceneFromImage(picture, undefined, 2));
+  assert.deepEqual([engine.getFloat(defaults, 'scene/dpi'), engine.getFloat(defaults, 'scene/pixelScaleFactor')], [300, 2]);
+  for (const [dpi, factor] of [[0.5, 1], [300, 0.25], [1e6, 3]]) {
     const made = await settle(engine, engine.createSceneFromImage(picture, dpi, factor));
     const saved = await settle(engine, engine.saveSceneToString(made));
     const loaded = await settle(engine, engine.loadSceneFromString(saved));

@@ -126,3 +126,55 @@ test('a text saved before its first update holds the fill flag its getter gives,
     assert.equal(elementOf(await engine.saveSceneToString(loaded)).block_fill.enabled, true);
   }
 });
+
+// Seeded texts saved before their first update, or changed after it (their
+// content, size, place or font size), without another: the document holds
+// the frame a load lays them out in, so that a load and a save of it write
+// the same texts again. A text saved before its first update held
+// "hasLayoutReferenceFrame": false where its load and save held true.
+test('texts saved before an update hold the frames their load gives, and save, load and save agree', async (t) => {
+  const engine = cpuEngine(t);
+  const textsOf = (saved) => JSON.parse(Buffer.from(saved.slice(4), 'base64').toString('utf8'))
+    .designElements.filter((element) => element.id === '//velmar.qor/text')
+    .map(({ hasLayoutReferenceFrame, layoutReferenceOrigin, layoutReferenceDimensions, text }) =>
+      JSON.stringify({ hasLayoutReferenceFrame, layoutReferenceOrigin, layoutReferenceDimensions, text }))
+    .sort();
+  for (let seed = 1; seed <= 12; seed++) {
+    let state = seed * 2654435761 % 4294967296;
+    const random = () => {
+      state = (state * 1664525 + 1013904223) % 4294967296;
+      return state / 4294967296;
+    };
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.setWidth(page, 400);
+    engine.setHeight(page, 300);
+    engine.appendChild(scene, page);
+    const texts = [];
+    for (let i = 0; i < 1 + Math.floor(random() * 4); i++) {
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.replaceText(text, ['Hi', 'Quarterly report', 'Two\nlines', 'A longer sentence that wraps'][i % 4]);
+      engine.setPositionX(text, Math.round(random() * 200));
+      engine.setPositionY(text, Math.round(random() * 200));
+      if (random() < 0.5) engine.setWidth(text, 40 + Math.round(random() * 200));
+      else engine.setWidthMode(text, 'Auto');
+      engine.setHeightMode(text, 'Auto');
+      texts.push(text);
+    }
+    // Half the seeds lay the texts out once and change them after.
+    if (seed % 2 === 0) {
+      engine.update();
+      for (const text of texts) {
+        if (random() < 0.5) engine.replaceText(text, 'Changed after the update');
+        if (random() < 0.5) engine.setTextFontSize(text, 8 + Math.round(random() * 30));
+        if (random() < 0.5) engine.setPositionX(text, Math.round(random() * 100));
+      }
+    }
+    const first = await engine.saveSceneToString(scene);
+    const loaded = await engine.loadSceneFromString(first);
+    const second = await engine.saveSceneToString(loaded);
+    assert.deepEqual(textsOf(second), textsOf(first), `seed ${seed}`);
+    assert.ok(textsOf(first).every((text) => JSON.parse(text).hasLayoutReferenceFrame), `seed ${seed}`);
+  }
+});

@@ -10,6 +10,8 @@
 
 namespace qor::layout::tree {
 
+class ContentHulls;
+
 // Whether the block is a group or a track: blocks whose frame follows
 // their members.
 bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block);
@@ -29,7 +31,11 @@ void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& en
 // finite floats once measured or placed, the frame becomes 0 x 0 at its
 // current origin. The block must carry LocalToParent; `reference` is its
 // reference ancestor (scene::findReferenceAncestor), which its world
-// transform follows.
-void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference);
+// transform follows. With `hulls`, a member that is a group or track turned
+// against the block is measured by the hull of what it holds instead of its
+// frame (worked out once a pass, kept in `hulls`), where every point of it
+// is finite and in the plane; the pass refits nested groups first.
+void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference,
+                        ContentHulls* hulls = nullptr);
 
 }  // namespace qor::layout::tree

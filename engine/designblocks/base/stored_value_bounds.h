@@ -4,7 +4,9 @@
 // a camera's zoom level and pixel ratio and a scene's DPI above 0, a
 // camera's resolution 0 or more (the readers refuse the document
 // otherwise), a polygon's sides and a star's points from 1 to 1024 (the
-// readers clamp them). The setters refuse a value outside the declared range
+// readers clamp them), a scene's pixel scale factor above 0 (no export
+// measures a scene at 0 or less; the readers take what older documents
+// hold, and the exports refuse it there). The setters refuse a value outside the declared range
 // before they write it, so that what they take saves and loads again; a
 // setter's text is refused where it holds U+0000, at which a document's
 // texts end as they load.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
+#include "engine/layout/rotation_flip.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/group_props.h"
@@ -345,6 +346,69 @@ TEST_F(LayoutPass, GroupFitsItsMembersDeepestFirst) {
   runTransforms();
   runGroups();
   EXPECT_EQ(updates, 0);
+}
+
+// A leaf inside a chain of groups as deep as a document may nest them, each
+// turned by 0.2 against the one around it (as grouping a turned group and
+// turning the new group by 0.2 leaves them): every group's frame stays the
+// leaf's box in its axes, centred on the leaf, and turning the outermost
+// group about its centre keeps the leaf where it is. Measuring a group by
+// the box of the turned box inside it grew the frames 1.18 times a level,
+// until at about 500 levels they left the floats.
+TEST_F(LayoutPass, ATurnedChainOfGroupsKeepsItsLeafAtEveryDepth) {
+  makePage();
+  reg().emplace<Position>(page, 0.0f, 0.0f);
+  constexpr int levels = 4090;
+  constexpr float step = 0.2f;
+  const glm::vec2 centre(45.0f, 33.0f);
+  std::vector<Entity> groups;
+  Entity container = page;
+  for (int level = 0; level < levels; ++level) {
+    container = child(container);
+    reg().emplace<designblocks::Group>(container);
+    reg().emplace<DoNotLayoutTag>(container);
+    const float angle = std::fmod(step * static_cast<float>(level + 1), 6.2831855f);
+    reg().emplace<scene::EulerRotation>(container, scene::EulerRotation{{0.0f, 0.0f, angle}});
+    groups.push_back(container);
+  }
+  const float leafAngle = std::fmod(step * static_cast<float>(levels), 6.2831855f);
+  const glm::vec2 half(5.0f, 3.0f);
+  const glm::vec2 turned(std::cos(leafAngle) * half.x - std::sin(leafAngle) * half.y,
+                         std::sin(leafAngle) * half.x + std::cos(leafAngle) * half.y);
+  const Entity leaf = placed(container, centre.x - turned.x, centre.y - turned.y, 10, 6);
+  reg().emplace<scene::EulerRotation>(leaf, scene::EulerRotation{{0.0f, 0.0f, leafAngle}});
+  runAll();
+  const auto worldCentre = [&](Entity e) {
+    const glm::vec3 d = frame(e).dimensions;
+    return glm::vec2(reg().get<scene::LocalToWorld>(e).value * glm::vec4(d.x / 2, d.y / 2, 0.0f, 1.0f));
+  };
+  const float diagonal = std::sqrt(10.0f * 10.0f + 6.0f * 6.0f);
+  for (int level = 0; level < levels; level += 97) {
+    SCOPED_TRACE(level);
+    const Entity g = groups[static_cast<std::size_t>(level)];
+    EXPECT_NEAR(worldCentre(g).x, centre.x, 1e-3f);
+    EXPECT_NEAR(worldCentre(g).y, centre.y, 1e-3f);
+    EXPECT_GE(frame(g).dimensions.x, 6.0f);
+    EXPECT_LE(frame(g).dimensions.x, diagonal + 1e-3f);
+    EXPECT_LE(frame(g).dimensions.y, diagonal + 1e-3f);
+  }
+  // A pass in which nothing moved finds every frame where it left it: a
+  // turned group measured through its whole transform moved by a rounding
+  // at every pass.
+  int updates = 0;
+  {
+    ecs::ScopedConnection connection =
+        ecs::Sink(scene().getComponentUpdatedSignal<DesignBlockFrame>())
+            .connectCallable([&](const entities::ComponentUpdatedEvent<DesignBlockFrame>&) { ++updates; });
+    runTransforms();
+    runGroups();
+  }
+  EXPECT_EQ(updates, 0);
+  setRotation(scene(), groups.front(), 0.6f);
+  runAll();
+  EXPECT_NEAR(worldCentre(leaf).x, centre.x, 1e-3f);
+  EXPECT_NEAR(worldCentre(leaf).y, centre.y, 1e-3f);
+  EXPECT_NEAR(reg().get<scene::EulerRotation>(leaf).value.z, leafAngle + 0.4f, 1e-5f);
 }
 
 TEST_F(LayoutPass, UnattachedGroupIsNotRefitted) {

@@ -179,36 +179,13 @@ TEST_F(Scaling, FillParentTakesTheParentsSizeAndClearsTurns) {
   EXPECT_EQ(reg().get<Size>(other), Size(5.0f, 5.0f));
 }
 
-// Filling the parent as its steps read one after the other: the members
-// first, then the block's size, then its position, where setting a group's
-// position moves its members at once.
-bool fillOneByOne(entities::SceneEntitiesService& entities, Entity block, Entity parent) {
-  auto& reg = entities.registry;
-  if (!reg.valid(block)) return false;
-  if (const auto* children = reg.tryGet<scene::Children>(block); children && tree::isGroupOrTrack(reg, block)) {
-    const std::vector<Entity> members = children->value;
-    for (const Entity member : members) {
-      if (member != block) fillOneByOne(entities, member, parent);
-    }
-  }
-  while (reg.valid(parent) && tree::isGroupOrTrack(reg, parent)) parent = reg.get<scene::Parent>(parent).value;
-  if (!reg.valid(parent)) return false;
-  const Size copy = reg.get<Size>(parent);
-  reg.emplaceOrReplace<Size>(block, copy);
-  setPositionX(entities, block, 0.0f);
-  setPositionY(entities, block, 0.0f);
-  reg.emplaceOrReplace<scene::EulerRotation>(block);
-  reg.emplaceOrReplace<scene::Scale>(block);
-  return true;
-}
-
 // Seeded trees of groups and tracks, their blocks at whole or fractional
-// places (some in percent, some with their far edges set), filled twice on two pages
-// alike: once by fillParent, once step by step. Every block ends with the
-// same position and size, and the registry sees a bounded number of changes
-// per block (moving members at each group's move changed each block once per
-// group above it).
-TEST_F(Scaling, FillingNestedGroupsMovesEachMemberAsTheStepsOneByOneDo) {
+// places (some in percent, some with their far edges set), on a page away
+// from the world's origin: after the fill every block of the tree, group,
+// track or leaf, stands where the page stands, as large as the page, and the
+// registry sees a bounded number of changes per block. A group's members
+// were moved by the group's old origin once they stood at the page's.
+TEST_F(Scaling, FillingNestedGroupsLeavesEveryBlockAtTheParentsOrigin) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
@@ -227,62 +204,54 @@ TEST_F(Scaling, FillingNestedGroupsMovesEachMemberAsTheStepsOneByOneDo) {
       }
       // Mostly below the newest container, for deep chains.
       const int parent = pick(3) > 0 ? containers.back() : containers[static_cast<std::size_t>(pick(static_cast<int>(containers.size())))];
-      // Fractional places in half the seeds; in the others whole ones and
-      // quarters, whose moves add up exactly, and now and then whole ones
-      // so far out that they no longer do.
       const float unitX = seed % 2 == 0 ? 0.37f : (pick(4) == 0 ? 0.25f : (pick(9) == 0 ? 65537.0f : 1.0f));
       const float unitY = seed % 2 == 0 ? 0.29f : 1.0f;
       nodes.push_back({parent, pick(5) < 2 ? 1 : (pick(12) == 0 ? 2 : 0), pick(400) * unitX, pick(300) * unitY,
                        10.0f + static_cast<float>(pick(50)), 10.0f + static_cast<float>(pick(50)), pick(6) == 0,
                        pick(6) == 0});
     }
-    const auto build = [&](Entity onPage) {
-      std::vector<Entity> made;
-      for (const Node& n : nodes) {
-        const Entity e = n.parent < 0 ? child(onPage) : child(made[static_cast<std::size_t>(n.parent)]);
-        if (n.kind == 1) reg().emplace<designblocks::Group>(e);
-        if (n.kind == 2) reg().emplace<designblocks::Track>(e);
-        if (n.kind != 0) reg().emplace<DoNotLayoutTag>(e);
-        Position position(n.x, n.y);
-        if (n.percent) position.left = LayoutValue::percent(n.x / 1000.0f);
-        if (n.farEdges) position.bottom = LayoutValue::designUnits(n.y + 3.0f);
-        reg().emplace<Position>(e, position);
-        reg().emplace<Size>(e, n.w, n.h);
-        made.push_back(e);
-      }
-      return made;
-    };
-    Entity pages[2];
-    for (Entity& each : pages) {
-      each = block();
-      reg().emplace<Position>(each, 0.0f, 0.0f);
-      reg().emplace<Size>(each, 1080.0f, 1080.0f);
+    const Entity onPage = placed(page, 300.0f, 200.0f, 640.0f, 480.0f);
+    std::vector<Entity> made;
+    for (const Node& n : nodes) {
+      const Entity e = n.parent < 0 ? child(onPage) : child(made[static_cast<std::size_t>(n.parent)]);
+      if (n.kind == 1) reg().emplace<designblocks::Group>(e);
+      if (n.kind == 2) reg().emplace<designblocks::Track>(e);
+      if (n.kind != 0) reg().emplace<DoNotLayoutTag>(e);
+      Position position(n.x, n.y);
+      if (n.percent) position.left = LayoutValue::percent(n.x / 1000.0f);
+      if (n.farEdges) position.bottom = LayoutValue::designUnits(n.y + 3.0f);
+      reg().emplace<Position>(e, position);
+      reg().emplace<Size>(e, n.w, n.h);
+      made.push_back(e);
     }
-    const std::vector<Entity> stepwise = build(pages[0]);
-    const std::vector<Entity> filled = build(pages[1]);
     runAll();
-    ASSERT_TRUE(fillOneByOne(scene(), stepwise[0], pages[0]));
     const std::uint64_t before = reg().changeCount();
     std::vector<Entity> croppable;
     const auto fresh = entities::bringSceneUpToDate(services, false);
-    ASSERT_TRUE(fillParent(*fresh, scene(), filled[0], pages[1], croppable));
+    ASSERT_TRUE(fillParent(*fresh, scene(), made[0], onPage, croppable));
     EXPECT_LE(reg().changeCount() - before, 12 * nodes.size());
+    runAll();
+    // A group or track with no block below it has no extent to compare.
+    std::vector<bool> holdsABlock(nodes.size(), false);
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+      if (nodes[i].kind == 0) holdsABlock[i] = true;
+      if (holdsABlock[i] && nodes[i].parent >= 0) holdsABlock[static_cast<std::size_t>(nodes[i].parent)] = true;
+    }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      EXPECT_EQ(reg().get<Position>(filled[i]), reg().get<Position>(stepwise[i])) << "block " << i;
-      EXPECT_EQ(reg().get<Position>(filled[i]).right, reg().get<Position>(stepwise[i]).right) << "block " << i;
-      EXPECT_EQ(reg().get<Position>(filled[i]).bottom, reg().get<Position>(stepwise[i]).bottom) << "block " << i;
-      EXPECT_EQ(reg().get<Size>(filled[i]), reg().get<Size>(stepwise[i])) << "block " << i;
+      if (!holdsABlock[i]) continue;
+      const glm::mat4& world = reg().get<scene::LocalToWorld>(made[i]).value;
+      EXPECT_EQ(glm::vec2(world[3]), glm::vec2(300.0f, 200.0f)) << "block " << i;
+      EXPECT_EQ(glm::vec2(frame(made[i]).dimensions), glm::vec2(640.0f, 480.0f)) << "block " << i;
     }
-    for (const std::vector<Entity>* made : {&stepwise, &filled}) {
-      for (const Entity e : *made) reg().destroy(e);
-    }
-    for (const Entity each : pages) reg().destroy(each);
+    for (const Entity e : made) reg().destroy(e);
+    reg().destroy(onPage);
+    reg().get<scene::Children>(page).value.clear();
   }
 }
 
 // A chain of 500 groups, each beside a block of its own, none of them at
-// the page's origin: the fill moves every group's members, and changes each
-// block a bounded number of times.
+// the page's origin: every block ends at the origin, and each is changed a
+// bounded number of times.
 TEST_F(Scaling, FillingADeepChainOfGroupsChangesEachBlockABoundedNumberOfTimes) {
   Entity container = child(page);
   const Entity top = container;
@@ -301,11 +270,14 @@ TEST_F(Scaling, FillingADeepChainOfGroupsChangesEachBlockABoundedNumberOfTimes) 
   const auto fresh = entities::bringSceneUpToDate(services, false);
   ASSERT_TRUE(fillParent(*fresh, scene(), top, page, croppable));
   EXPECT_LE(reg().changeCount() - before, 12u * 1001u);
-  EXPECT_EQ(reg().get<Size>(blocks.back()), Size(1080.0f, 1080.0f));
-  // Each block moved by -1 for each of the groups above it.
-  EXPECT_EQ(reg().get<Position>(blocks.front()), Position(-1.0f, -1.0f));
-  EXPECT_EQ(reg().get<Position>(blocks.back()), Position(-500.0f, -500.0f));
-  EXPECT_EQ(reg().get<Position>(container), Position(-500.0f, -500.0f));
+  blocks.push_back(container);
+  for (const Entity each : blocks) {
+    EXPECT_EQ(reg().get<Size>(each), Size(1080.0f, 1080.0f));
+    EXPECT_EQ(reg().get<Position>(each), Position(0.0f, 0.0f));
+  }
+  runAll();
+  EXPECT_EQ(frame(top).origin, glm::vec3(0.0f));
+  EXPECT_EQ(glm::vec2(frame(top).dimensions), glm::vec2(1080.0f, 1080.0f));
 }
 
 TEST_F(Scaling, CroppableTest) {
