@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "engine/gfx/codec/exif_orientation.h"
+#include "engine/gfx/codec/jpeg_decoding.h"
 
 namespace qor::gfx {
 
 std::expected<Bitmap, std::string> EncodedImage::decode(const ImageInfo& info) const {
+  // A JPEG resamples its rows as they are decoded, before it turns them.
+  if (format_ == EncodedFormat::JPEG && limits_.maxSide > 0) {
+    return decodeJpeg(bytes_, limits_, encodedOrientation(format_, bytes_), ScaledSize{info.width, info.height});
+  }
   auto decoded = decodeImage(bytes_, limits_);
   if (!decoded) return std::unexpected(decoded.error());
   if ((decoded->width() == info.width && decoded->height() == info.height) || limits_.maxSide <= 0) {

@@ -16,6 +16,7 @@
 #include "engine/gfx/codec/decode_budget.h"
 #include "engine/gfx/codec/exif_orientation.h"
 #include "engine/gfx/scale/halve_rows.h"
+#include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/codec/jpeg_dc_rows.h"
 #include "engine/gfx/codec/jpeg_dc_scan.h"
 #include "engine/gfx/codec/reduced_decode.h"
@@ -267,6 +268,9 @@ struct DcOnlyDecode {
 // for one that is both, a strip of halved rows to turn).
 struct JpegBuffers {
   std::optional<Bitmap> pixels;
+  // For a decode resampled as its rows come (decodeJpeg's resampledTo):
+  // the scaler the stored rows go through instead of `pixels`.
+  std::optional<RowScaler> scaler;
   std::optional<Bitmap> strip;
   std::optional<Bitmap> halfStrip;
   DcOnlyDecode dcOnly;
@@ -313,6 +317,28 @@ void readRowsUpright(RowSource& source, Bitmap& strip, ExifOrientation orientati
     placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip.data()), rowPixels, first,
                      source.scanline() - first, orientation, upright);
   }
+}
+
+// The rows of the stored picture from the start of the decode on, each
+// written where the scaler takes it from.
+void readRowsScaled(RowSource& source, RowScaler& scaler) {
+  while (!source.done()) {
+    std::uint8_t* row = scaler.nextRow();
+    if (source.read(row) > 0) scaler.addRow(row);
+  }
+}
+
+// The stored size the rows are resampled to for an upright `resampledTo`,
+// or nothing where the decode (at cinfo's output size, not halved) gives
+// that size itself.
+std::optional<ScaledSize> storedTarget(const jpeg_decompress_struct& cinfo, const JpegPlan& fitted,
+                                       ExifOrientation orientation, std::optional<ScaledSize> resampledTo) {
+  if (!resampledTo || fitted.halved || resampledTo->width < 1 || resampledTo->height < 1) return std::nullopt;
+  const ScaledSize stored = swapsSides(orientation) ? ScaledSize{resampledTo->height, resampledTo->width} : *resampledTo;
+  if (JDIMENSION(stored.width) == cinfo.output_width && JDIMENSION(stored.height) == cinfo.output_height) {
+    return std::nullopt;
+  }
+  return stored;
 }
 
 // The pixel of its own at the end of an odd row: the average of its two
@@ -520,8 +546,19 @@ bool decodeDcOnly(const jpeg_decompress_struct& cinfo, std::uint64_t room, DcOnl
   return validJpegDcPicture(dc.picture);
 }
 
+// The scaler for the stored target `to` of a decode at cinfo's output size,
+// or why there is none.
+std::optional<std::string> makeScaler(const jpeg_decompress_struct& cinfo, ScaledSize to, const DecodeLimits& limits,
+                                      JpegBuffers& buffers) {
+  buffers.scaler = RowScaler::make(int(std::min<JDIMENSION>(cinfo.output_width, INT_MAX)),
+                                   int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX)), to.width, to.height,
+                                   limits.downscale);
+  if (!buffers.scaler) return "Out of memory for the JPEG's pixels.";
+  return std::nullopt;
+}
+
 bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
-                   JpegBuffers& buffers) {
+                   std::optional<ScaledSize> resampledTo, JpegBuffers& buffers) {
   jpeg_decompress_struct& cinfo = state.cinfo;
   openAndReadHeader(state, bytes);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -531,7 +568,10 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
   {
     // (Gone before libjpeg may jump out again.)
     auto fitted = fitToBudget(cinfo, limits);
-    auto failure = fitted ? allocateBuffers(cinfo, *fitted, orientation, buffers) : fitted.error();
+    const auto target = fitted ? storedTarget(cinfo, *fitted, orientation, resampledTo) : std::nullopt;
+    auto failure = !fitted  ? fitted.error()
+                   : target ? makeScaler(cinfo, *target, limits, buffers)
+                            : allocateBuffers(cinfo, *fitted, orientation, buffers);
     if (failure) {
       state.failure = std::move(*failure);
       jpeg_destroy_decompress(&cinfo);
@@ -553,7 +593,9 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
   if (takesDcOnly(cinfo) && decodeDcOnly(cinfo, std::uint64_t(cinfo.mem->max_memory_to_use), buffers.dcOnly)) {
     source.dcOnly = &buffers.dcOnly;
   }
-  if (halved) {
+  if (buffers.scaler) {
+    readRowsScaled(source, *buffers.scaler);
+  } else if (halved) {
     readRowsHalved(source, buffers, orientation);
   } else if (buffers.strip) {
     readRowsUpright(source, *buffers.strip, orientation, *buffers.pixels);
@@ -599,13 +641,19 @@ std::expected<DecodePlan, std::string> planJpeg(Bytes bytes, const DecodeLimits&
   return plan;
 }
 
-std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation) {
+std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
+                                              std::optional<ScaledSize> resampledTo) {
   JpegBuffers buffers;
   auto state = std::make_unique<JpegState>();
-  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, orientation, buffers); })) {
+  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, orientation, resampledTo, buffers); })) {
     return std::unexpected(errorOf(*state, "Could not decode the JPEG: "));
   }
-  return std::move(*buffers.pixels);
+  if (!buffers.scaler) return std::move(*buffers.pixels);
+  // Resampled in the stored picture's direction: the result turned, a copy
+  // of the smaller size where the turn is a quarter.
+  auto upright = orientUpright(std::move(buffers.scaler->result()), orientation);
+  if (!upright) return std::unexpected("Out of memory for the upright image's pixels.");
+  return std::move(*upright);
 }
 
 }  // namespace qor::gfx

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,8 +28,12 @@ inline constexpr int kMaxJpegCoefficientPasses = 6;
 std::expected<EncodedInfo, std::string> jpegInfo(std::span<const std::uint8_t> bytes);
 std::expected<DecodePlan, std::string> planJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 // The pixels turned upright by `orientation` (exif_orientation.h) as the
-// rows come out of the decoder.
+// rows come out of the decoder. With `resampledTo`, an upright size that
+// the decode's scale does not give, the rows are resampled to it with
+// limits.downscale as they come, in the stored picture's direction, and
+// only that result is turned: the picture at its scale is never whole.
 std::expected<Bitmap, std::string> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                                              ExifOrientation orientation = kUpright);
+                                              ExifOrientation orientation = kUpright,
+                                              std::optional<ScaledSize> resampledTo = std::nullopt);
 
 }  // namespace qor::gfx

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/scale/mipmaps.h"
+#include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/codec/tests/libjpeg_file.h"
 
 namespace qor::gfx::exif_test {
@@ -398,6 +400,64 @@ TEST(ExifOrientationTest, ATurnedJpegDecodesToTheStoredDecodeTurned) {
     ASSERT_TRUE(stored.has_value()) << stored.error();
     ASSERT_TRUE(turned.has_value()) << turned.error();
     EXPECT_TRUE(samePixels(*turned, turnedPixelByPixel(*stored, o)));
+  }
+}
+
+// A JPEG larger than its size limit resamples its rows to the limit's size
+// as they are decoded, in the stored picture's direction, and turns only
+// that: the same pixels as its scale decoded upright and then resampled,
+// but for the float sums of the two passes taken in the other order (a
+// level at most, and on few pixels). A turn the wrong way, a stored size
+// taken for the upright one or another filter is far off that. Odd sizes,
+// every orientation, chroma halved both ways and not at all.
+TEST(ExifOrientationTest, AJpegResampledAsItDecodesIsItsScaleTurnedThenResampled) {
+  std::mt19937 rng(131);
+  for (int round = 0; round < 32; ++round) {
+    const int w = 40 + int(rng() % 400), h = 40 + int(rng() % 400);
+    const int o = 1 + round % 8;
+    // Sixteenths of the side between the DCT scales, none of which it gives.
+    constexpr std::array<int, 9> kSixteenths{3, 5, 6, 7, 9, 10, 11, 13, 14};
+    const int maxSide = std::max(w, h) * kSixteenths[rng() % kSixteenths.size()] / 16;
+    const bool subsampled = rng() % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", maxSide " << maxSide
+                                      << (subsampled ? ", 4:2:0" : ", 4:4:4"));
+    const Bitmap pixels = round % 2 == 0 ? smoothPixels(rng, w, h) : randomPixels(rng, w, h);
+    const Bitmap opaque = [&] {
+      Bitmap copy = *Bitmap::allocate(pixels.info());
+      std::memcpy(copy.data(), pixels.data(), pixels.byteSize());
+      for (std::size_t i = 3; i < copy.byteSize(); i += 4) copy.data()[i] = 255;
+      return copy;
+    }();
+    const Bytes plain = testing::libjpegFile(w, h, 3, [&](int y) {
+      static thread_local std::vector<JSAMPLE> row;
+      row.resize(std::size_t(w) * 3);
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = opaque.data() + std::size_t(y) * opaque.rowBytes() + std::size_t(x) * 4;
+        row[std::size_t(x) * 3] = p[2], row[std::size_t(x) * 3 + 1] = p[1], row[std::size_t(x) * 3 + 2] = p[0];
+      }
+      return row.data();
+    }, [&](jpeg_compress_struct& cinfo) {
+      cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = subsampled ? 2 : 1;
+    });
+    const Bytes jpeg = o == 1 ? plain : jpegWithExif(plain, tiffWithOrientation(std::uint16_t(o)));
+    const DecodeLimits limits{.maxSide = maxSide};
+    auto image = makeImageFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(jpeg), limits);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const Bitmap* resampled = (*image)->bitmap();
+    ASSERT_NE(resampled, nullptr);
+    auto scale = decodeImage(jpeg, limits);
+    ASSERT_TRUE(scale.has_value()) << scale.error();
+    ASSERT_NE(scale->width(), resampled->width());
+    auto reference = scalePixels(scale->pixmap(), resampled->width(), resampled->height(), limits.downscale);
+    ASSERT_TRUE(reference.has_value());
+    int most = 0, off = 0;
+    for (std::size_t i = 0; i < reference->byteSize(); ++i) {
+      const int d = std::abs(int(reference->data()[i]) - int(resampled->data()[i]));
+      most = std::max(most, d);
+      off += d > 0 ? 1 : 0;
+    }
+    EXPECT_LE(most, 1);
+    EXPECT_LE(off, int(reference->byteSize() / 100));
   }
 }
 
