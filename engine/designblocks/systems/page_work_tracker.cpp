@@ -157,7 +157,10 @@ bool PageWorkTracker::upToDate(ecs::Entity page, PassWork work) const {
 
 void PageWorkTracker::done(ecs::Entity page, PassWork work) {
   if (scene_ == nullptr) return;
-  stampOf(page).done[static_cast<std::size_t>(work)] = changes_;
+  Stamp& stamp = stampOf(page);
+  stamp.done[static_cast<std::size_t>(work)] = changes_;
+  stamp.asked = false;
+  lastDone_ = changes_;
   ++doneCounts_[static_cast<std::size_t>(work)];
 }
 
@@ -165,13 +168,18 @@ PageWorkTracker::Stamp& PageWorkTracker::stampOf(ecs::Entity page) {
   const std::uint32_t index = ecs::entityIndex(page);
   if (index >= stamps_.size()) stamps_.resize(std::max<std::size_t>(index + 1, stamps_.size() * 2));
   Stamp& stamp = stamps_[index];
-  if (stamp.page != page) stamp = Stamp{page, changes_, {}};
+  if (stamp.page != page) stamp = Stamp{page, changes_, {}, false};
   return stamp;
 }
 
 void PageWorkTracker::markPage(ecs::Entity page) {
+  Stamp& stamp = stampOf(page);
+  // A page asked for since its work was last done (a load, a build, the
+  // page's own work writing what it makes) is asked for once.
+  if (stamp.asked) return;
   ++changes_;
-  stampOf(page).changed = changes_;
+  stamp.changed = changes_;
+  stamp.asked = true;
   ask(page);
 }
 
@@ -199,9 +207,11 @@ void PageWorkTracker::recordBlock(ecs::Registry& registry, ecs::Entity block) {
 void PageWorkTracker::recordAll(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { recordVariable({}); }
 
 void PageWorkTracker::recordVariable(const std::string& /*name*/) {
+  // Every page is asked for once until some page's work is done again.
+  const bool askedAlready = allChanged_ > lastDone_;
   ++changes_;
   allChanged_ = changes_;
-  if (scene_ == nullptr) return;
+  if (scene_ == nullptr || askedAlready) return;
   if (const auto* pages = std::as_const(*scene_).findStorage<PageTag>()) {
     for (const ecs::Entity page : *pages) ask(page);
   }

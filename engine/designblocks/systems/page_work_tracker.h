@@ -74,6 +74,8 @@ class PageWorkTracker final : public PageWorkMarks {
     ecs::Entity page = ecs::nullEntity;
     std::uint64_t changed = 0;
     std::array<std::uint64_t, 2> done{};
+    // Asked for since its work was last done.
+    bool asked = false;
   };
   Stamp& stampOf(ecs::Entity page);
   void markPage(ecs::Entity page);
@@ -89,6 +91,8 @@ class PageWorkTracker final : public PageWorkMarks {
   std::uint64_t changes_ = 1;
   // The count at the last change that every page reads.
   std::uint64_t allChanged_ = 1;
+  // The count when a page's work was last done.
+  std::uint64_t lastDone_ = 0;
   std::uint64_t removalsSeen_ = 0;
   std::array<std::uint64_t, 2> doneCounts_{};
 };
