@@ -1,6 +1,8 @@
 // The inputs of bench/hostile_inputs.js that cost by their size once they
 // are drawn or edited rather than read: full-size exports of blurred and
-// effected pages, stacks of many effects, a text coloured a character at a
+// effected pages, one block far larger than its page with one effect
+// (tv_glitch, glow, dot_pattern, mirror at sides of 200, 2,000 and 20,000
+// units), stacks of many effects, a text coloured a character at a
 // time, archives of long entry names, and the inputs the fuzzers found
 // (white space and tokens inside compressed documents, spans of SVG text on
 // one line, a Lottie picture that declares more than it holds, an MP3 whose
@@ -66,6 +68,29 @@ function exportBlurredPage({ engine }, side, effects = []) {
   engine.setBlurEnabled(block, true);
   for (const type of effects) engine.appendEffect(block, engine.createEffect(type));
   return timed(async () => `exported ${(await pumped(engine, engine.exportToBuffer(page, 'image/png'))).length} bytes`);
+}
+
+// A 200 x 160 page holding one block of `side` x 0.6 `side` units, centred
+// on it, with a gradient fill and one `effect`, exported as a PNG of 160 px
+// across: the rows of growing sides show whether the effect costs what the
+// export draws of the block (plus its reach) or the block's whole area.
+function exportLargeEffectedBlock({ engine }, side, effect) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 200);
+  engine.setHeight(page, 160);
+  engine.appendChild(scene, page);
+  const block = engine.create('graphic');
+  engine.setShape(block, engine.createShape('rect'));
+  engine.setWidth(block, side);
+  engine.setHeight(block, side * 0.6);
+  engine.setPositionX(block, 100 - side / 2);
+  engine.setPositionY(block, 80 - side * 0.3);
+  engine.setFill(block, engine.createFill('gradient/linear'));
+  engine.appendChild(page, block);
+  engine.appendEffect(block, engine.createEffect(effect));
+  const options = { targetWidth: 160, targetHeight: 128 };
+  return timed(async () => `exported ${(await pumped(engine, engine.exportToBuffer(page, 'image/png', options))).length} bytes`);
 }
 
 // A 400 x 300 page whose block has `count` effects (posterize, every one a
@@ -198,6 +223,18 @@ module.exports = {
   'five-effects-16384': (context) =>
     exportBlurredPage(context, 16384, ['adjustments', 'posterize', 'vignette', 'glow', 'pixelize']),
   'effects-10000': (context) => exportManyEffects(context, 10000),
+  'effect-tv_glitch-block-200': (context) => exportLargeEffectedBlock(context, 200, 'tv_glitch'),
+  'effect-tv_glitch-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'tv_glitch'),
+  'effect-tv_glitch-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'tv_glitch'),
+  'effect-glow-block-200': (context) => exportLargeEffectedBlock(context, 200, 'glow'),
+  'effect-glow-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'glow'),
+  'effect-glow-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'glow'),
+  'effect-dot_pattern-block-200': (context) => exportLargeEffectedBlock(context, 200, 'dot_pattern'),
+  'effect-dot_pattern-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'dot_pattern'),
+  'effect-dot_pattern-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'dot_pattern'),
+  'effect-mirror-block-200': (context) => exportLargeEffectedBlock(context, 200, 'mirror'),
+  'effect-mirror-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'mirror'),
+  'effect-mirror-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'mirror'),
   'text-colours-2000': (context) => colourEachCharacter(context, 2000),
   'text-colours-8000': (context) => colourEachCharacter(context, 8000),
   'zip-names-3000x65000': (context) => loadLongNames(context, 3000, 65000),

@@ -50,6 +50,16 @@
 //     its load into another engine, the load's time beside JSON.parse of the
 //     document's JSON text and the save's beside JSON.stringify of the
 //     parsed document, and each time per page beside the smallest size's;
+//   - edits in a scene of many pages (--rows page-edits, --page-edit-sizes
+//     1000,4000,20000): N pages of 100 x 100 in the free layout, of varied
+//     sizes, two graphics each; the first update() after building them and
+//     the second (which finds nothing to change), then, each the median of
+//     five and followed by update(): a graphic's x, a graphic's fill colour,
+//     a page's width, a new graphic, an idle update, a move with its undo
+//     step, and the undo of that move; and the load of the scene's
+//     compressed save into another engine; each beside the smallest size's
+//     (the target: an edit and an undo at 20,000 pages within 3x their cost
+//     at 1,000);
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -73,10 +83,11 @@ function option(name, fallback) {
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const documentSizes = option('--document-sizes', '1000,10000,30000,50000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
-// --rows build,edit,idle,document,history,text,culling,pages,ecs picks rows (all by default);
+// --rows build,edit,idle,document,history,text,culling,pages,page-edits,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,zstd-load,text,culling,pages,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,zstd-load,text,culling,pages,page-edits,ecs').split(','));
 const pageSizes = option('--page-sizes', '1000,3000,10000,30000').split(',').map(Number);
+const pageEditSizes = option('--page-edit-sizes', '1000,4000,20000').split(',').map(Number);
 const zstdGraphics = Number(option('--zstd-graphics', '50000'));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
@@ -232,6 +243,72 @@ async function pagesRow(n, layout) {
   row.stringifyMs = since(start);
   row.documentMB = text.length / 1e6;
   return row;
+}
+
+// Edits, undos, idle updates and a load in a scene of n pages of varied
+// sizes in the free layout, two graphics each, in milliseconds.
+async function pageEditsRow(n) {
+  const since = (start) => micros(start, now()) / 1000;
+  const engine = createEngine(undefined, 'cpu');
+  engine.setSettingInt('documents/maxBlocks', Math.max(100000, 12 * n + 100));
+  const scene = engine.createScene();
+  const pages = [];
+  const graphics = [];
+  for (let p = 0; p < n; p++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 100 + ((p * 7919) % 97));
+    engine.setHeight(page, 100 + ((p * 104729) % 89));
+    engine.appendChild(scene, page);
+    pages.push(page);
+    for (let i = 0; i < 2; i++) graphics.push(addGraphic(engine, page, i));
+  }
+  const row = { pages: n };
+  let start = now();
+  engine.update();
+  row.firstUpdateMs = since(start);
+  start = now();
+  engine.update();
+  row.secondUpdateMs = since(start);
+  const target = graphics[graphics.length >> 1];
+  const fill = engine.getFill(target);
+  const page = pages[n >> 1];
+  const timedEdit = (edit) => median(5, (i) => {
+    edit(i);
+    engine.update();
+  }) / 1000;
+  let round = 0;
+  row.moveMs = timedEdit(() => engine.setPositionX(target, 20 + (round++ % 50)));
+  row.colourMs = timedEdit(() => engine.setColorRGBA(fill, 'fill/color/value', (round++ % 10) / 10, 0, 0, 1));
+  row.pageWidthMs = timedEdit(() => engine.setWidth(page, 120 + (round++ % 50)));
+  row.newGraphicMs = timedEdit(() => addGraphic(engine, page, 2 + (round++ % 50)));
+  row.idleMs = timedEdit(() => {});
+  engine.addUndoStep();
+  engine.update();
+  row.stepMs = timedEdit(() => {
+    engine.setPositionX(target, 20 + (round++ % 50));
+    engine.addUndoStep();
+  });
+  row.undoMs = timedEdit(() => engine.undo());
+  const text = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+  engine.dispose();
+  const loader = createEngine(undefined, 'cpu');
+  loader.setSettingInt('documents/maxBlocks', Math.max(100000, 12 * n + 100));
+  start = now();
+  await loader.loadSceneFromString(text);
+  row.loadMs = since(start);
+  loader.dispose();
+  return row;
+}
+
+function printPageEditsRows(rows) {
+  const keys = ['firstUpdateMs', 'secondUpdateMs', 'moveMs', 'colourMs', 'pageWidthMs', 'newGraphicMs', 'idleMs',
+    'stepMs', 'undoMs', 'loadMs'];
+  const first = rows[0];
+  for (const r of rows) {
+    console.log(`${String(r.pages).padStart(6)} pages, two graphics each:` +
+      keys.map((k) => ` ${k.replace(/Ms$/, '')} ${r[k].toFixed(2)} ms (${(r[k] / first[k]).toFixed(1)}x)`).join(','));
+  }
+  console.log(`  (each beside the ${first.pages}-page scene's)`);
 }
 
 function printPagesRows(rows) {
@@ -704,14 +781,17 @@ function ecsFigures() {
   if (rowsWanted.has('pages')) {
     for (const layout of ['Free', 'VerticalStack']) for (const n of pageSizes) pagesRows.push(await pagesRow(n, layout));
   }
+  const pageEdits = [];
+  if (rowsWanted.has('page-edits')) for (const n of pageEditSizes) pageEdits.push(await pageEditsRow(n));
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
     console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, undos, template, zstdLoad, text, culling,
-      pages: pagesRows, ecs }, null, 2));
+      pages: pagesRows, pageEdits, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
   if (pagesRows.length) printPagesRows(pagesRows);
+  if (pageEdits.length) printPageEditsRows(pageEdits);
   const fmt = (v, d = 2) => (Number.isFinite(v) ? v.toFixed(d) : '-');
   const pad = (s, w) => String(s).padStart(w);
   const header = ['blocks', 'build µs/block', 'setX+update µs', 'load/parse', 'save/stringify', 'idle update/no-op'];

@@ -515,6 +515,35 @@ TEST_F(GizmoRenderingTest, TheGridLinesStayWhileTheyAreTheLinesWanted) {
   EXPECT_EQ(registry.storage<editor::GridGizmoTag>().size(), 5u + 8u);
 }
 
+// The lines are worked out again after a change of what they are made of,
+// not after an edit of a block on a page: a page frame changed without a
+// signal keeps the lines of its old size through the edit of a graphic,
+// and a signalled change of the page brings the lines of its size.
+TEST_F(GizmoRenderingTest, TheGridLinesAreWorkedOutAgainOnlyAfterAChangeOfThePages) {
+  auto& registry = scene().registry;
+  settings().grid.enabled = true;
+  settings().grid.spacingX = 10.0f;
+  settings().grid.spacingY = 10.0f;
+  const Block block = api->create("graphic").value();
+  ASSERT_TRUE(api->setShape(block, api->createShape("rect").value()).hasValue());
+  ASSERT_TRUE(api->appendChild(toBlock(page), block).hasValue());
+  api->update();
+  api->update();
+  const std::size_t lines = registry.storage<editor::GridGizmoTag>().size();
+  ASSERT_EQ(lines, 10u + 8u);
+  registry.get<designblocks::DesignBlockFrame>(page).dimensions.x = 50.0f;
+  ASSERT_TRUE(api->setPositionX(block, 30.0f).hasValue());
+  api->update();
+  api->update();
+  EXPECT_EQ(registry.storage<editor::GridGizmoTag>().size(), lines);
+  // The layout writes the page's frame after the grid's turn in the pass:
+  // the lines follow in the next.
+  ASSERT_TRUE(api->setWidth(toBlock(page), 60.0f).hasValue());
+  api->update();
+  api->update();
+  EXPECT_EQ(registry.storage<editor::GridGizmoTag>().size(), 6u + 8u);
+}
+
 TEST_F(GizmoRenderingTest, APageWithItsOwnGridOverridesTheSettings) {
   settings().grid.enabled = true;
   scene().registry.patch<designblocks::Page>(page, [](designblocks::Page& p) {

@@ -15,6 +15,7 @@
 #include "api/tests/pointer_scene_fixture.h"
 #include "engine/core/action_registry.h"
 #include "engine/designblocks/blocks/decorations/page_title_shortening.h"
+#include "engine/designblocks/systems/page_work_tracker.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/editor/pages/page_title_editing.h"
 #include "engine/entities/singleton_component.h"
@@ -408,6 +409,45 @@ TEST_F(PageTitleTest, OnlyAChangeOfItsInputsExpandsTheTitleAgain) {
   EXPECT_EQ(expansions, 1);
   EXPECT_EQ(shownTitle(first), "Page 1 - Cover");
   EXPECT_EQ(scene().registry.get<designblocks::CachedPageTitle>(page).title, "Page 1 - Cover");
+}
+
+// An edit of a block on one page of many, and the passes after it, do the
+// work of that page only (its update and post-layout); a zoom, which every
+// title reads, does every page's, and each title follows it. (Every page
+// is in view: none is left out of the passes as culled.)
+TEST_F(PageTitleTest, AnEditOfOnePageDoesThatPagesWorkOnlyAndAZoomEveryPages) {
+  settings().features.viewportCullingEnabled = false;
+  std::vector<Block> pages{first};
+  for (int i = 0; i < 7; ++i) pages.push_back(addPage());
+  const Block graphic = createBlockIn("//velmar.qor/graphic", pages[3]);
+  for (int i = 0; i < 3; ++i) qor().update();
+  auto* tracker = dynamic_cast<designblocks::PageWorkTracker*>(services().getService<designblocks::PageWorkMarks>());
+  ASSERT_NE(tracker, nullptr);
+  const auto work = [tracker] {
+    return std::pair{tracker->doneCount(designblocks::PassWork::update),
+                     tracker->doneCount(designblocks::PassWork::postLayout)};
+  };
+  const auto before = work();
+  for (int i = 0; i < 3; ++i) qor().update();
+  EXPECT_EQ(work(), before) << "passes that changed nothing";
+  // The edited page's work runs in the passes that settle the edit (its
+  // update after the layout moved the block, once more after its own
+  // post-layout), not in the others'.
+  ASSERT_TRUE(qor().setPositionX(graphic, 40.0f).hasValue());
+  for (int i = 0; i < 4; ++i) qor().update();
+  const auto edited = work();
+  EXPECT_LE(edited.first - before.first, 3u);
+  EXPECT_LE(edited.second - before.second, 3u);
+  for (std::size_t i = 0; i < pages.size(); ++i) ASSERT_NE(titleOf(pages[i]), ecs::nullEntity) << "page " << i;
+  const float size = scene().registry.get<designblocks::Text>(titleOf(pages[5])).fontSize;
+  const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.zoomLevel = 2.0f; });
+  for (int i = 0; i < 3; ++i) qor().update();
+  EXPECT_GE(work().second - edited.second, pages.size());
+  for (const Block page : pages) {
+    ASSERT_NE(titleOf(page), ecs::nullEntity);
+    EXPECT_FLOAT_EQ(scene().registry.get<designblocks::Text>(titleOf(page)).fontSize, size / 2.0f);
+  }
 }
 
 // The width of the text at font size 1 in the title font.

@@ -767,12 +767,14 @@ TEST_F(PointerSelectionTest, AChangeRebuildsTheHitGeometryOfTheChangedBlockOnly)
     const char* change;
     Block block;
     std::function<bool()> make;
+    bool laidOut;
   };
   const Case cases[] = {
-      {"longer text", texts[1], [&] { return qor().replaceText(texts[1], "Hi there", -1, -1).hasValue(); }},
-      {"font size of a range", texts[1], [&] { return qor().setTextFontSize(texts[1], 40.0f, 0, 2).hasValue(); }},
-      {"resized graphic", shape, [&] { return qor().setWidth(shape, 120).hasValue(); }},
-      {"fill colour", shape, [&] { return qor().setFillSolidColor(shape, 0, 0, 0, 0).hasValue(); }},
+      {"longer text", texts[1], [&] { return qor().replaceText(texts[1], "Hi there", -1, -1).hasValue(); }, true},
+      {"font size of a range", texts[1], [&] { return qor().setTextFontSize(texts[1], 40.0f, 0, 2).hasValue(); },
+       true},
+      {"resized graphic", shape, [&] { return qor().setWidth(shape, 120).hasValue(); }, true},
+      {"fill colour", shape, [&] { return qor().setFillSolidColor(shape, 0, 0, 0, 0).hasValue(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -785,8 +787,10 @@ TEST_F(PointerSelectionTest, AChangeRebuildsTheHitGeometryOfTheChangedBlockOnly)
     hittest::buildPendingHitTestData(services());
     std::sort(rebuilt.begin(), rebuilt.end());
     rebuilt.erase(std::unique(rebuilt.begin(), rebuilt.end()), rebuilt.end());
-    // The page, whose layout follows its children, and the changed block.
-    std::vector<ecs::Entity> expected{toEntity(page), toEntity(c.block)};
+    // The changed block, and the page, whose layout follows its children,
+    // after a change of the layout (a colour leaves the page as it is).
+    std::vector<ecs::Entity> expected{toEntity(c.block)};
+    if (c.laidOut) expected.push_back(toEntity(page));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rebuilt, expected);
   }

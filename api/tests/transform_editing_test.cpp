@@ -331,6 +331,44 @@ TEST_F(TransformEditingTest, AnOverflowingTextsInputAreaIsPlacedFromItsPendingHi
   EXPECT_EQ(onMainHandle<editor::HandleInputAreaScreenDimensions>(), glm::vec2(220, 120));
 }
 
+// The input area of a selected text builds the text's pending geometry
+// alone: the geometry of the rest of the scene (here a graphic with a
+// dotted stroke, costly to build) waits for a reader of its own, so that a
+// load or an undo that leaves a text selected does not build the whole
+// scene's geometry.
+TEST_F(TransformEditingTest, ATextsInputAreaBuildsOnlyTheTextsPendingHitGeometry) {
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  ASSERT_TRUE(qor().setBackgroundColorRGBA(text, 1, 0, 0, 1).hasValue());
+  ASSERT_TRUE(qor().setBackgroundColorEnabled(text, true).hasValue());
+  for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
+    ASSERT_TRUE(qor().setFloat(text, std::string("backgroundColor/padding") + side, 10.0f).hasValue());
+  }
+  const Block other = graphic(300, 200, 100, 100);
+  ASSERT_TRUE(qor().setStrokeEnabled(other, true).hasValue());
+  select(text);
+  qor().update();
+  qor().update();
+  ASSERT_NE(mainHandle(), ecs::nullEntity);
+  auto& reg = scene().registry;
+  auto& pending = services().get<hittest::PendingHitTestData>();
+  hittest::buildPendingHitTestData(services());
+  for (const Block block : {text, other}) {
+    reg.remove<hittest::HitTestData>(toEntity(block));
+    pending.add(toEntity(block));
+  }
+  reg.remove<editor::HandleInputAreaScreenDimensions>(mainHandle());
+  const editor::FollowedFrame frame = editor::followFrame(reg, toEntity(text), glm::mat4(1.0f), 1.0f);
+  editor::placeMainHandleInputArea(services(), settings(), mainHandle(), toEntity(text), frame, {});
+  EXPECT_EQ(onMainHandle<editor::HandleInputAreaScreenDimensions>(), glm::vec2(220, 120));
+  EXPECT_FALSE(pending.holds(toEntity(text)));
+  EXPECT_TRUE(pending.holds(toEntity(other)));
+  EXPECT_FALSE(reg.allOf<hittest::HitTestData>(toEntity(other)));
+}
+
 // In direct selection a child whose scopes forbid a transform gets the
 // handles of its group: frame, centre and turn; otherwise its own.
 TEST_F(TransformEditingTest, AChildThatMayNotRotateInDirectSelectionGetsItsGroupsHandles) {

@@ -26,4 +26,11 @@ const HitTestData* hitGeometry(const entities::UpToDate& /*fresh*/, core::Servic
 
 const HitTestData* hitGeometryInPass(core::ServiceRegistry& services, ecs::Entity block) { return read(services, block); }
 
+const HitTestData* textHitGeometryInPass(core::ServiceRegistry& services, ecs::Entity text) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (!registry.valid(text)) return nullptr;
+  buildPendingHitTestDataOf(services, text);
+  return registry.tryGet<HitTestData>(text);
+}
+
 }  // namespace qor::hittest

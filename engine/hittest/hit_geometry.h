@@ -28,4 +28,10 @@ const HitTestData* hitGeometry(const entities::UpToDate& fresh, core::ServiceReg
 
 const HitTestData* hitGeometryInPass(core::ServiceRegistry& services, ecs::Entity block);
 
+// The geometry of a text block, asked for in a pass as hitGeometryInPass
+// is: a text's geometry reads none of another block's, so only the text is
+// built when it is pending, and the geometry of the rest of the scene waits
+// for its own reader.
+const HitTestData* textHitGeometryInPass(core::ServiceRegistry& services, ecs::Entity text);
+
 }  // namespace qor::hittest

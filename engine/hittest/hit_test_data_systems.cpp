@@ -21,9 +21,22 @@ namespace db = designblocks;
 namespace {
 
 // Notes in `pending` the blocks whose fill or shape is one of `served`
-// (sorted).
+// (sorted): those each served block names as its users, or, when one names
+// none, those of every block's fill and shape that is one of them.
 void addServedBlocks(ecs::Registry& reg, const std::vector<ecs::Entity>& served, PendingHitTestData& pending) {
   const auto serves = [&served](ecs::Entity e) { return std::binary_search(served.begin(), served.end(), e); };
+  const auto named = [&reg](ecs::Entity e) { return reg.allOf<db::RenderBlockConnections>(e); };
+  if (std::all_of(served.begin(), served.end(), named)) {
+    for (const ecs::Entity e : served) {
+      for (const ecs::Entity user : reg.get<db::RenderBlockConnections>(e).connections) {
+        if (!reg.valid(user)) continue;
+        const auto* fill = reg.tryGet<db::Fill>(user);
+        const auto* shape = reg.tryGet<db::DesignBlockShape>(user);
+        if ((fill != nullptr && fill->value == e) || (shape != nullptr && shape->value == e)) pending.add(user);
+      }
+    }
+    return;
+  }
   reg.view<db::Fill>().each([&](ecs::Entity block, const db::Fill& fill) {
     if (serves(fill.value)) pending.add(block);
   });

@@ -73,6 +73,16 @@ void build(core::ServiceRegistry& registry, PendingHitTestData& pending) {
 
 }  // namespace
 
+bool PendingHitTestData::holds(ecs::Entity block) const {
+  return everyBlock_ || std::find(blocks_.begin(), blocks_.end(), block) != blocks_.end();
+}
+
+void PendingHitTestData::drop(ecs::Entity block) {
+  if (everyBlock_) return;
+  std::erase(blocks_, block);
+  compacted_ = std::min(compacted_, blocks_.size());
+}
+
 void PendingHitTestData::compact(std::size_t liveEntities) {
   // Below 64 entries nothing is worth sorting.
   if (everyBlock_ || blocks_.size() <= std::max<std::size_t>(2 * compacted_, 64)) return;
@@ -83,6 +93,16 @@ void PendingHitTestData::compact(std::size_t liveEntities) {
 
 void buildPendingHitTestData(core::ServiceRegistry& registry) {
   if (auto* pending = registry.getService<PendingHitTestData>()) build(registry, *pending);
+}
+
+void buildPendingHitTestDataOf(core::ServiceRegistry& registry, ecs::Entity block) {
+  auto* pending = registry.getService<PendingHitTestData>();
+  if (pending == nullptr || !pending->holds(block)) return;
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  if (carriesHitTestData(entities.registry, block)) {
+    buildBlock(entities, registry.get<db::DesignBlocksRegistry>(), block);
+  }
+  pending->drop(block);
 }
 
 void notePendingHitTestData(core::ServiceRegistry& registry, utils::FunctionRef<void(PendingHitTestData&)> note) {

@@ -50,6 +50,12 @@ class PendingHitTestData final : public core::Service<PendingHitTestData> {
   void compact(std::size_t liveEntities);
 
   bool empty() const { return !everyBlock_ && blocks_.empty(); }
+  // Whether the block waits to be built.
+  bool holds(ecs::Entity block) const;
+  // Takes the block's entries out of the record (while not every block
+  // is pending: then it stays, and the next build builds it again from the
+  // same state).
+  void drop(ecs::Entity block);
   bool everyBlock() const { return everyBlock_; }
   // The pending blocks when not every block is; in no order, repeats kept.
   const std::vector<ecs::Entity>& blocks() const { return blocks_; }
@@ -70,6 +76,12 @@ class PendingHitTestData final : public core::Service<PendingHitTestData> {
 // through its block type, and empties the record. A build that throws
 // leaves the record as it was, so the next reader builds it all again.
 void buildPendingHitTestData(core::ServiceRegistry& registry);
+
+// Builds the pending geometry of one block whose geometry reads nothing of
+// any other block's (a text: its own frame, laid-out text and selection),
+// leaving the rest of the record pending, so that a reader of that block
+// alone does not pay for the whole scene's geometry.
+void buildPendingHitTestDataOf(core::ServiceRegistry& registry, ecs::Entity block);
 
 // A block that carries hit geometry: framed, neither generated nor a camera.
 bool carriesHitTestData(const ecs::Registry& reg, ecs::Entity block);

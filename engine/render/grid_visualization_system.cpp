@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -22,6 +25,44 @@
 #include "engine/snapping/grid_snap_lines.h"
 
 namespace qor::editor {
+
+// What the system keeps between passes: whether what the lines are made of
+// changed since it last made them, by the scene registry's signals (the
+// pages' props, marks, frames and parents, the blocks above the pages, the
+// root scene, the lines themselves), and the grid settings, mode and
+// culling it made them under.
+struct GridWatch {
+  const ecs::Registry* registry = nullptr;
+  bool changed = true;
+  settings::GridSettings grid;
+  std::uint32_t mode = 0;
+  // The pages in view while culling was in effect (all pages otherwise).
+  bool allVisible = true;
+  std::vector<ecs::Entity> visible;
+
+  bool sameView(const viewport::ViewportCullingService* culling) const {
+    if (culling == nullptr || culling->allVisible) return allVisible;
+    return !allVisible && visible == culling->visibleEntities;
+  }
+  void keepView(const viewport::ViewportCullingService* culling) {
+    allVisible = culling == nullptr || culling->allVisible;
+    if (allVisible) {
+      visible.clear();
+    } else {
+      visible = culling->visibleEntities;
+    }
+  }
+
+  void anything(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { changed = true; }
+  void ofPage(ecs::Registry& reg, ecs::Entity e) {
+    if (reg.allOf<designblocks::PageTag>(e)) changed = true;
+  }
+  // A page or a block above the pages (not one on a page) joins, leaves or
+  // moves within the tree.
+  void ofTree(ecs::Registry& reg, ecs::Entity e) {
+    if (reg.allOf<designblocks::PageTag>(e) || !reg.allOf<designblocks::PageRef>(e)) changed = true;
+  }
+};
 
 namespace {
 
@@ -109,11 +150,54 @@ void eachWantedLine(core::ServiceRegistry& services, entities::SceneEntitiesServ
 
 }  // namespace
 
+GridVisualizationSystem::GridVisualizationSystem() : watch_(std::make_shared<GridWatch>()) {}
+
+GridVisualizationSystem::~GridVisualizationSystem() = default;
+
+void GridVisualizationSystem::watch(ecs::Registry& reg) const {
+  if (watch_->registry == &reg) return;
+  watch_->registry = &reg;
+  watch_->changed = true;
+  std::vector<ecs::Connection> connections;
+  const auto allThree = [&](auto type, auto candidate) {
+    using T = typename decltype(type)::type;
+    for (auto sink : {reg.onConstruct<T>(), reg.onUpdate<T>(), reg.onDestroy<T>()}) {
+      connections.push_back(sink.template connectOwned<decltype(candidate)::value>(watch_));
+    }
+  };
+  using Anything = std::integral_constant<decltype(&GridWatch::anything), &GridWatch::anything>;
+  using OfPage = std::integral_constant<decltype(&GridWatch::ofPage), &GridWatch::ofPage>;
+  using OfTree = std::integral_constant<decltype(&GridWatch::ofTree), &GridWatch::ofTree>;
+  allThree(std::type_identity<designblocks::Page>{}, Anything{});
+  allThree(std::type_identity<designblocks::PageTag>{}, Anything{});
+  allThree(std::type_identity<scene::SceneTag>{}, Anything{});
+  allThree(std::type_identity<scene::RootSceneTag>{}, Anything{});
+  allThree(std::type_identity<GridGizmoTag>{}, Anything{});
+  allThree(std::type_identity<designblocks::HiddenTag>{}, OfPage{});
+  allThree(std::type_identity<designblocks::DesignBlockFrame>{}, OfPage{});
+  allThree(std::type_identity<scene::Parent>{}, OfTree{});
+  const_cast<utils::LifeTime&>(lifeTime).add(std::make_unique<entities::ConnectionDisposable>(std::move(connections)));
+}
+
 void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& main = services.get<entities::MainEntitiesService>();
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
   const std::uint32_t mode = getSingletonComponent<EngineState>(main.registry).mode;
+  const auto* culling = services.getService<viewport::ViewportCullingService>();
+  watch(scene.registry);
+  GridWatch& watched = *watch_;
+  // Nothing the lines are made of changed: they are the lines wanted.
+  if (!watched.changed && watched.grid == settings.grid && watched.mode == mode && watched.sameView(culling)) return;
+  makeLines(services, scene, settings, mode);
+  watched.changed = false;
+  watched.grid = settings.grid;
+  watched.mode = mode;
+  watched.keepView(culling);
+}
+
+void GridVisualizationSystem::makeLines(core::ServiceRegistry& services, entities::SceneEntitiesService& scene,
+                                        const settings::QORSettings& settings, std::uint32_t mode) const {
   auto& registry = scene.registry;
   const auto& reading = std::as_const(registry);
 

@@ -144,6 +144,9 @@ struct AnimationTarget {
 
 // The stateless object of one block type. All operations are const; a type
 // object holds no per-block state.
+// The work a pass does for a block: its update, and its post-layout.
+enum class PassWork : std::uint8_t { update = 0, postLayout = 1 };
+
 class IDesignBlock {
  public:
   IDesignBlock() = default;
@@ -188,6 +191,17 @@ class IDesignBlock {
   // for which its block's update was requested
   // (DesignBlocksWalkTracker::requestUpdate).
   virtual bool updatesEveryFrame() const { return true; }
+  // Whether the block's work of a pass would find what it found when it
+  // last ran, so that a pass over an unchanged tree may leave it out (its
+  // generated blocks stay as they are): false unless the type keeps track
+  // of what that work reads.
+  virtual bool passWorkUpToDate(core::ServiceRegistry& /*services*/, Entity /*entity*/, PassWork /*work*/) const {
+    return false;
+  }
+  // Whether the type asks the passes for the block's update and post-layout
+  // after the changes that work reads (requests of the block walk, notes of
+  // the post-layout pass), so that neither is in the work of every pass.
+  virtual bool tracksPassWork(core::ServiceRegistry& /*services*/) const { return false; }
   // The block's own size for the layout; (0, 0) unless the type measures.
   virtual glm::vec2 measure(core::ServiceRegistry& services, Entity entity, glm::vec2 available,
                             layout::MeasureMode widthMode, layout::MeasureMode heightMode) const;

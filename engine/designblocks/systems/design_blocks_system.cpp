@@ -239,7 +239,8 @@ class Run {
   // duplicated on its own, a block not attached yet), which no walk
   // reaches: each runs by itself, its scene reference left as it is, so
   // that such a text is laid out anew after its changes as a load lays it
-  // out. Only texts ask for updates, and their update generates nothing.
+  // out. Of those, only texts run (pages ask after their changes too), and
+  // their update generates nothing.
   void updateOutsideRequests(Entity root) {
     if (tracker_ == nullptr) return;
     DesignBlockContext context = makeContext();
@@ -247,7 +248,9 @@ class Run {
       if (!reg_.valid(block) || tracker_->processedInThisPass(block) || below(block, root)) continue;
       const auto* key = std::as_const(reg_).tryGet<DesignBlockType>(block);
       const IDesignBlock* type = key != nullptr ? typeOf(block, *key) : nullptr;
-      if (type == nullptr || reg_.allOf<RenderBlockTag>(block)) continue;
+      // A page asks for its work after its changes, which the walk does
+      // only for pages in the tree.
+      if (type == nullptr || reg_.allOf<RenderBlockTag>(block) || type->tracksPassWork(services_)) continue;
       type->update(services_, block, context);
     }
   }
@@ -350,6 +353,7 @@ class Run {
         if (reg_.valid(child)) addTag<PendingElementProcessTag>(reg_, child);
       }
     }
+    if (type != nullptr && type->tracksPassWork(services_)) return false;
     return (type != nullptr && type->updatesEveryFrame()) || !reg_.get<GeneratedBlocks>(block).value.empty();
   }
 

@@ -15,6 +15,7 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/graphic_props.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -74,11 +75,15 @@ void markChanged(const ecs::Registry& reg, std::vector<Entity>& changed, std::ve
 // Whether the block is post-laid out in every pass, changed or not.
 // GraphicProps marks exactly the blocks of the graphic type. A text block
 // is post-laid out when its text tracker notes it, and in every pass while
-// it is edited (its page's edges hold it).
+// it is edited (its page's edges hold it). A page's decoration (a border, a
+// margin fill) has the default post-layout, which fits a fill to content
+// only: it is post-laid out when it changes, and in every pass when its
+// fill follows content. A block whose type tracks its work (a page) is
+// post-laid out when its tracker notes it.
 bool postLaysOutEveryPass(SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
   const bool text = reg.allOf<Text>(block);
-  return (!text && !reg.allOf<GraphicProps>(block)) || fillFollowsContent(entities, block) ||
+  return (!text && !reg.anyOf<GraphicProps, PageDecorationTag>(block)) || fillFollowsContent(entities, block) ||
          (text && reg.allOf<editor::TextIsBeingEditedTag>(block));
 }
 
@@ -175,7 +180,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
         if (const IDesignBlock* type = key != nullptr ? types.tryGet(key->key) : nullptr) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
-          const bool everyPass = postLaysOutEveryPass(entities, entry);
+          const bool everyPass = postLaysOutEveryPass(entities, entry) && !type->tracksPassWork(services);
           tracker->keepWalked(entry, *type, everyPass);
           if (all || touched || everyPass) type->postLayout(services, entry);
         }

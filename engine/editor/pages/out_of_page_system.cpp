@@ -1,5 +1,6 @@
 #include "engine/editor/pages/out_of_page_system.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,7 +37,7 @@ struct OutOfPageWatch {
   // Blocks whose mark others added or removed since the last pass.
   std::vector<ecs::Entity> remarked;
   // Pages whose world transform or frame was written since the last pass:
-  // every block is judged again unless each box is still the one judged.
+  // the blocks on a page whose box is not the one judged are judged again.
   std::vector<ecs::Entity> movedPages;
   // Per judged block (a block or the outermost group it stands for) whether
   // it touches its page.
@@ -50,7 +51,7 @@ struct OutOfPageWatch {
   void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
     if (whole) return;
     // A page's box is compared with every block on it: the pass judges
-    // every block if the box is not where it was.
+    // the page's blocks again if the box is not where it was.
     if (reg.allOf<db::Page>(e)) {
       if (movedPages.empty() || movedPages.back() != e) movedPages.push_back(e);
       return;
@@ -127,15 +128,32 @@ bool touchesPage(const entities::SceneEntitiesService& entities, ecs::Entity key
                   pageBox(entities, pageOf(entities.registry, key, e)));
 }
 
-// Whether a page written since the last pass is gone, was not judged
-// against or has a box other than the one judged against.
-bool aPageMoved(const entities::SceneEntitiesService& entities, const OutOfPageWatch& watch) {
-  for (const ecs::Entity page : watch.movedPages) {
-    if (!entities.registry.valid(page)) return true;
-    const auto judged = watch.pageBoxes.find(page);
-    if (judged == watch.pageBoxes.end() || !(judged->second == pageBox(entities, page))) return true;
+// The judged blocks of the pages `pages` (sorted), appended to `out`: one
+// look at each block's page reference, no box.
+void addBlocksOf(ecs::Registry& reg, const std::vector<ecs::Entity>& pages, std::vector<ecs::Entity>& out) {
+  const auto blocks = reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>);
+  for (const ecs::Entity e : blocks) {
+    if (std::binary_search(pages.begin(), pages.end(), reg.get<db::PageRef>(e).value)) out.push_back(e);
   }
-  return false;
+}
+
+// The pages written since the last pass whose box is not the one judged
+// against: the blocks on each are judged again, against its new box. False
+// when such a page is gone (every block is judged again then).
+bool rejudgeBlocksOfMovedPages(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
+  std::vector<ecs::Entity> moved;
+  for (const ecs::Entity page : watch.movedPages) {
+    if (!entities.registry.valid(page)) return false;
+    const db::BoundingBox box = pageBox(entities, page);
+    const auto judged = watch.pageBoxes.find(page);
+    if (judged != watch.pageBoxes.end() && judged->second == box) continue;
+    watch.pageBoxes[page] = box;
+    moved.push_back(page);
+  }
+  if (moved.empty()) return true;
+  std::sort(moved.begin(), moved.end());
+  addBlocksOf(entities.registry, moved, watch.moved);
+  return true;
 }
 
 // Gives `key` the mark its judgement asks for; only judged blocks off
@@ -239,7 +257,7 @@ void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
   watch(entities.registry);
   OutOfPageWatch& watch = *watch_;
   const utils::FlagScope marking(watch.marking);
-  if (!watch.whole && aPageMoved(entities, watch)) watch.wholeAgain();
+  if (!watch.whole && !rejudgeBlocksOfMovedPages(entities, watch)) watch.wholeAgain();
   if (watch.whole) {
     judgeEveryBlock(entities, watch);
   } else {

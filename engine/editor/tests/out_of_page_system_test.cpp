@@ -187,8 +187,8 @@ TEST_F(OutOfPage, ANewBlockIsJudgedWithoutTheOthers) {
 
 // A page whose frame or world transform is written again where it stood
 // (a layout pass over it does that) judges no block again; a page that
-// moves judges every block. Blocks moved without a signal show which
-// passes judged every block.
+// moves judges its blocks again. Blocks moved without a signal show which
+// passes judged them.
 TEST_F(OutOfPage, APageWrittenWhereItStoodJudgesNoBlockAgain) {
   OutOfPageSystem system;
   const ecs::Entity still = onPage(page, {10, 10}, {20, 20});
@@ -215,7 +215,7 @@ TEST_F(OutOfPage, APageWrittenWhereItStoodJudgesNoBlockAgain) {
     system.update(services);
     EXPECT_FALSE(tagged(still)) << w.what;
   }
-  // A frame of another size is a change: every block is judged again.
+  // A frame of another size is a change: the page's blocks are judged again.
   reg().replace<db::DesignBlockFrame>(page, db::DesignBlockFrame{{0, 0, 0}, {101, 100, 0}});
   system.update(services);
   EXPECT_TRUE(tagged(still));
@@ -230,6 +230,31 @@ TEST_F(OutOfPage, APageWrittenWhereItStoodJudgesNoBlockAgain) {
 // The marks one system keeps from pass to pass are the marks a new system,
 // judging every block, gives: over seeded random steps that move blocks,
 // groups and pages, write pages where they stand and resize them.
+// A page whose box changed has its own blocks judged again, not those of
+// the other pages: a block moved off the second page without a signal
+// keeps no mark after the first page grows, and gets one when its own page
+// grows.
+TEST_F(OutOfPage, APageThatChangedJudgesOnlyItsOwnBlocksAgain) {
+  const ecs::Entity second = placed(ecs::nullEntity, {200, 0}, {100, 100});
+  reg().emplace<db::Page>(second);
+  const ecs::Entity mine = onPage(page, {10, 10}, {20, 20});
+  const ecs::Entity theirs = placed(second, {210, 10}, {20, 20});
+  reg().emplace<db::PageRef>(theirs, db::PageRef{second});
+  OutOfPageSystem system;
+  system.update(services);
+  ASSERT_FALSE(tagged(mine));
+  ASSERT_FALSE(tagged(theirs));
+  reg().get<scene::LocalToWorld>(theirs).value = glm::translate(glm::mat4(1.0f), glm::vec3(600, 10, 0));
+  reg().get<scene::LocalToWorld>(mine).value = glm::translate(glm::mat4(1.0f), glm::vec3(600, 10, 0));
+  reg().replace<db::DesignBlockFrame>(page, db::DesignBlockFrame{{0, 0, 0}, {101, 100, 0}});
+  system.update(services);
+  EXPECT_TRUE(tagged(mine));
+  EXPECT_FALSE(tagged(theirs));
+  reg().replace<db::DesignBlockFrame>(second, db::DesignBlockFrame{{0, 0, 0}, {101, 100, 0}});
+  system.update(services);
+  EXPECT_TRUE(tagged(theirs));
+}
+
 TEST_F(OutOfPage, KeptMarksEqualAWholeJudgementOverRandomSteps) {
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     PageScene fixture;

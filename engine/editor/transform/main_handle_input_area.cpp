@@ -85,7 +85,7 @@ void hitGeometryBounds(const hittest::HitTestData& data, glm::vec2& lo, glm::vec
 void placeTextInputArea(core::ServiceRegistry& services, ecs::Entity mainHandle, ecs::Entity target,
                         const FollowedFrame& f) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* data = reg.allOf<db::Text>(target) ? hittest::hitGeometryInPass(services, target) : nullptr;
+  const auto* data = reg.allOf<db::Text>(target) ? hittest::textHitGeometryInPass(services, target) : nullptr;
   if (data != nullptr) {
     glm::vec2 min;
     glm::vec2 max;

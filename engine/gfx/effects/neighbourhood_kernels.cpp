@@ -182,10 +182,20 @@ FilterRect extrudeBlurReach(const ImageKernelInput& in, const FilterRect& needed
                          int(std::clamp(std::ceil(std::max(y0, y1)), -1e8f, 1e8f))};
   return outset(unite(needed, reads), 1, 1);
 }
-// Each pixel reads its cell's centre.
+// Each pixel reads the pixel at its cell's centre (within the picture): the
+// cells of the first and last needed pixels, each way, bound the reads.
 FilterRect dotPatternReach(const ImageKernelInput& in, const FilterRect& needed) {
   const float cell = dotCell(in);
-  return grownBy(needed, cell, cell);
+  // The pixel that pixel `p` reads along an axis of `extent` pixels, as the
+  // kernel finds it.
+  const auto read = [cell](int p, int extent) {
+    const float centre = (std::floor(p / cell) + 0.5f) * cell;
+    return int(std::clamp(std::floor(centre), 0.0f, float(std::max(extent - 1, 0))));
+  };
+  if (needed.empty()) return needed;
+  const FilterRect reads{read(needed.x0, in.image.extent.x), read(needed.y0, in.image.extent.y),
+                         read(needed.x1 - 1, in.image.extent.x) + 1, read(needed.y1 - 1, in.image.extent.y) + 1};
+  return outset(unite(needed, reads), 1, 1);
 }
 
 }  // namespace

@@ -217,13 +217,25 @@ FilterRect liquidReach(const ImageKernelInput& in, const FilterRect& needed) {
   const float amount = liquidAmount(in);
   return grownBy(needed, amount, amount);
 }
-// Rows roll over the whole height; sideways a row moves by at most the
-// sum of its two distortions' amplitudes, and red is read further still.
+// Sideways a row moves by at most the sum of its two distortions'
+// amplitudes, and red is read further still. Rows roll by one shift of the
+// whole picture: a band of rows reads the band that many rows further down,
+// unless that band wraps past the picture's foot (then it reads rows of its
+// top and foot both); a margin of two rows holds the float rounding of the
+// roll.
 FilterRect tvGlitchReach(const ImageKernelInput& in, const FilterRect& needed) {
   const float d1 = std::fabs(in.uniformFloat("distortion")), d2 = std::fabs(in.uniformFloat("distortion2"));
-  const float w = float(in.image.extent.x);
+  const float w = float(in.image.extent.x), h = float(in.image.extent.y);
   const FilterRect rows = grownBy(needed, w * (0.007f * d1 + 0.01f * d2), 0.0f);
-  return {rows.x0, 0, rows.x1, in.image.extent.y};
+  const FilterRect everyRow{rows.x0, 0, rows.x1, in.image.extent.y};
+  const float turns = in.uniformFloat("time") * in.uniformFloat("rollSpeed") * 0.1f;
+  const double rolled = double(turns - std::floor(turns));
+  const double top = (needed.y0 + 0.5) / h + rolled, bottom = (needed.y1 - 0.5) / h + rolled;
+  if (!std::isfinite(top) || !std::isfinite(bottom) || std::floor(top) != std::floor(bottom)) return everyRow;
+  const double margin = 2.0 + h * 1e-6;
+  const double from = (top - std::floor(top)) * h, to = (bottom - std::floor(top)) * h;
+  if (from < margin || to > h - margin) return everyRow;
+  return {rows.x0, int(std::floor(from - margin)), rows.x1, int(std::ceil(to + margin))};
 }
 
 }  // namespace

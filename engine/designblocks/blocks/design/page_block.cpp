@@ -22,6 +22,7 @@
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/design/page_number_tracker.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
+#include "engine/designblocks/blocks/design/page_work_marks.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/entities/singleton_component.h"
@@ -270,7 +271,30 @@ void setLayoutMargin(ecs::Registry& reg, Entity page, const layout::Margin& marg
 
 }  // namespace
 
+bool PageBlock::passWorkUpToDate(core::ServiceRegistry& services, Entity page, PassWork work) const {
+  const auto* tracker = services.getService<PageWorkMarks>();
+  if (tracker == nullptr || !tracker->upToDate(page, work)) return false;
+  // Numbered once at least.
+  return work == PassWork::postLayout || services.get<SceneEntitiesService>().registry.allOf<PageSortIndex>(page);
+}
+
+bool PageBlock::tracksPassWork(core::ServiceRegistry& services) const {
+  return services.getService<PageWorkMarks>() != nullptr;
+}
+
 void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const {
+  auto* work = services.getService<PageWorkMarks>();
+  if (work != nullptr) work->connect(services);
+  // Nothing it reads changed: the decorations and title it made stay.
+  if (passWorkUpToDate(services, page, PassWork::update) && context.keepGeneratedBlocks &&
+      context.keepGeneratedBlocks()) {
+    return;
+  }
+  updateNow(services, page, context);
+  if (work != nullptr) work->done(page, PassWork::update);
+}
+
+void PageBlock::updateNow(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
   auto& main = services.get<entities::MainEntitiesService>().registry;
@@ -322,6 +346,13 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
 }
 
 void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
+  auto* work = services.getService<PageWorkMarks>();
+  if (work != nullptr) work->connect(services);
+  postLayoutNow(services, page);
+  if (work != nullptr) work->done(page, PassWork::postLayout);
+}
+
+void PageBlock::postLayoutNow(core::ServiceRegistry& services, Entity page) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
   // Looked up through the const registry: looking copies nothing for the

@@ -36,11 +36,20 @@ class PageBlock final : public DesignBlock<PageBlock, Page> {
                          std::vector<snapping::SnapPoint>& points) const override;
   void update(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const override;
   void postLayout(core::ServiceRegistry& services, Entity page) const override;
+  // After a change of none of what the work reads (PageWorkMarks): its
+  // tracker asks the passes for a page's work after its changes.
+  bool passWorkUpToDate(core::ServiceRegistry& services, Entity page, PassWork work) const override;
+  bool tracksPassWork(core::ServiceRegistry& services) const override;
   // page_hit_test_data.cpp
   void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry, Entity page) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity page) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity page) const override;
   void postDeserialize(core::ServiceRegistry& services, Entity page) const override;
+
+ private:
+  // The work itself, whatever changed.
+  void updateNow(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const;
+  void postLayoutNow(core::ServiceRegistry& services, Entity page) const;
 };
 
 // ---------------------------------------------------------------------------

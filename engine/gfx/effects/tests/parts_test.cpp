@@ -132,6 +132,38 @@ TEST(EffectPartsTest, AChainOfKernelsOverThePartItReadsWritesAsOverTheWholePictu
   }
 }
 
+// A small area of a large picture (a block far larger than its page,
+// exported small) reads around it only what the kernel's reach names: the
+// rows of the glitch's band as its roll moves them, the pixels at the
+// centres of the dot pattern's cells that the area touches.
+TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
+  struct Case {
+    const char* what;
+    const char* kernel;
+    std::vector<std::pair<std::string, float>> uniforms;
+    int maxWidth, maxHeight;
+  };
+  const glm::ivec2 extent{16000, 9600};
+  const FilterRect needed{8000, 4800, 8160, 4928};
+  // The glitch moves a row sideways by 0.017 of the width at most.
+  const int glitchWidth = 160 + 2 * 272 + 4;
+  const Case cases[] = {
+      {"glitch at time 0", "tv_glitch", {{"distortion", 1}, {"distortion2", 1}}, glitchWidth, 128 + 6},
+      {"glitch rolled by a tenth", "tv_glitch", {{"distortion", 1}, {"distortion2", 1}, {"time", 1}, {"rollSpeed", 1}},
+       glitchWidth, 128 + 960 + 6},
+      {"glitch whose band wraps", "tv_glitch", {{"time", 4.9f}, {"rollSpeed", 1}}, 160 + 4, extent.y},
+      {"dots of 533 pixels", "dot_pattern", {{"dots", 30}}, 160 + 533 + 2, 128 + 533 + 2},
+  };
+  for (const Case& c : cases) {
+    RuntimeShaderBuilder builder(builtInEffect(c.kernel));
+    for (const auto& [name, value] : c.uniforms) builder.setUniform(name, std::vector<float>{value});
+    const FilterRect reads = builder.inputFor(extent, needed);
+    EXPECT_EQ(intersect(reads, needed).width(), needed.width()) << c.what;
+    EXPECT_LE(reads.width(), c.maxWidth) << c.what;
+    EXPECT_LE(reads.height(), c.maxHeight) << c.what;
+  }
+}
+
 TEST(EffectPartsTest, EveryKindOfMaskedBlurOverThePartItReadsWritesAsOverTheWholePicture) {
   const MaskedBlur::Kind kinds[] = {MaskedBlur::Kind::Uniform, MaskedBlur::Kind::Linear, MaskedBlur::Kind::Mirrored,
                                     MaskedBlur::Kind::Radial};

@@ -1,0 +1,220 @@
+#include "engine/designblocks/systems/page_work_tracker.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
+#include "engine/designblocks/systems/post_layout_change_tracker.h"
+#include "engine/ecs/registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_color_fill_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timing_components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/model/types/component_values.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/text/template_strings_service.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+using WorkTracker = PageWorkTracker;
+
+// Every change of T (made, replaced, patched, removed) calls `Record`.
+template <typename T, auto Record>
+void listenToWork(ecs::Registry& registry, WorkTracker& tracker, std::vector<ecs::ScopedConnection>& out) {
+  out.emplace_back(registry.onConstruct<T>().template connect<Record>(tracker));
+  out.emplace_back(registry.onUpdate<T>().template connect<Record>(tracker));
+  out.emplace_back(registry.onDestroy<T>().template connect<Record>(tracker));
+}
+
+// The page a block of the tree belongs to: itself, the page its reference
+// names, or the first page among its parents; null for none.
+ecs::Entity pageOfBlock(const ecs::Registry& reg, ecs::Entity block) {
+  ecs::Entity at = block;
+  for (std::size_t steps = reg.alive() + 1; steps > 0 && reg.valid(at); --steps) {
+    if (reg.allOf<PageTag>(at)) return at;
+    if (const auto* ref = reg.tryGet<PageRef>(at); ref != nullptr && reg.valid(ref->value) &&
+                                                   reg.allOf<PageTag>(ref->value)) {
+      return ref->value;
+    }
+    const auto* parent = reg.tryGet<scene::Parent>(at);
+    if (parent == nullptr) break;
+    at = parent->value;
+  }
+  return ecs::nullEntity;
+}
+
+// A block whose changes every page reads: the scene and the stacks that
+// number and place the pages, and the camera whose zoom sizes the titles.
+bool readByEveryPageWork(const ecs::Registry& reg, ecs::Entity block) {
+  return reg.valid(block) && reg.anyOf<scene::SceneTag, Stack, Camera>(block);
+}
+
+}  // namespace
+
+PageWorkTracker::~PageWorkTracker() { disconnect(); }
+
+void PageWorkTracker::connect(core::ServiceRegistry& services) {
+  auto& scene = services.get<SceneEntitiesService>().registry;
+  auto* variables = services.getService<templates::TemplateStringsService>();
+  if (scene_ == &scene) {
+    if (variables != nullptr && variables->removals() != removalsSeen_) {
+      removalsSeen_ = variables->removals();
+      recordVariable({});
+    }
+    return;
+  }
+  disconnect();
+  scene_ = &scene;
+  walk_ = services.getService<DesignBlocksWalkTracker>();
+  postLayout_ = services.getService<PostLayoutChangeTracker>();
+  // What a page's update and post-layout read of the page, its blocks and
+  // the blocks it generates.
+  listenToWork<Page, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<PageTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<PageRef, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<PageSortIndex, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<PageTitleEditing, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<NeedsFreeLayoutAutoPositionTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<MarginFillTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<TitleTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<SolidColorFillProps, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<DesignBlockFrame, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<DesignBlockShape, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<DesignBlockType, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<CommonDesignBlockProps, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<GeneratedBlocks, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<GeneratedDesignBlockTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<RenderBlockConnections, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<Fill, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<Text, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<types::ContentFillMode, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<selection::SelectedTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<scene::Parent, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<scene::Children, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<scene::SceneRef, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<scene::LocalToWorld, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<layout::Size, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<layout::Position, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<layout::Margin, &WorkTracker::recordBlock>(scene, *this, connections_);
+  // What a page's duration is computed from.
+  listenToWork<Duration, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<TimeOffset, &WorkTracker::recordBlock>(scene, *this, connections_);
+  listenToWork<PageDurationSourceTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  // What every page reads.
+  listenToWork<SceneProps, &WorkTracker::recordAll>(scene, *this, connections_);
+  listenToWork<Stack, &WorkTracker::recordAll>(scene, *this, connections_);
+  listenToWork<Camera, &WorkTracker::recordAll>(scene, *this, connections_);
+  listenToWork<scene::SceneTag, &WorkTracker::recordAll>(scene, *this, connections_);
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    listenToWork<settings::QORSettings, &WorkTracker::recordAll>(main->registry, *this, connections_);
+    listenToWork<EngineState, &WorkTracker::recordAll>(main->registry, *this, connections_);
+  }
+  if (variables != nullptr) {
+    connections_.emplace_back(ecs::Sink{variables->onVariableChanged}.connect<&WorkTracker::recordVariable>(*this));
+    removalsSeen_ = variables->removals();
+  }
+  if (auto* resources = services.getService<resource::ResourceRegistry>()) {
+    connections_.emplace_back(ecs::Sink{resources->resourceFinished}.connect<&WorkTracker::recordVariable>(*this));
+  }
+}
+
+void PageWorkTracker::disconnect() {
+  connections_.clear();
+  stamps_.clear();
+  scene_ = nullptr;
+  walk_ = nullptr;
+  postLayout_ = nullptr;
+  ++changes_;
+  allChanged_ = changes_;
+}
+
+bool PageWorkTracker::upToDate(ecs::Entity page, PassWork work) const {
+  if (scene_ == nullptr) return false;
+  const std::uint32_t index = ecs::entityIndex(page);
+  if (index >= stamps_.size() || stamps_[index].page != page) return false;
+  const std::uint64_t done = stamps_[index].done[static_cast<std::size_t>(work)];
+  return done != 0 && done >= stamps_[index].changed && done >= allChanged_;
+}
+
+void PageWorkTracker::done(ecs::Entity page, PassWork work) {
+  if (scene_ == nullptr) return;
+  Stamp& stamp = stampOf(page);
+  stamp.done[static_cast<std::size_t>(work)] = changes_;
+  stamp.asked = false;
+  lastDone_ = changes_;
+  ++doneCounts_[static_cast<std::size_t>(work)];
+}
+
+PageWorkTracker::Stamp& PageWorkTracker::stampOf(ecs::Entity page) {
+  const std::uint32_t index = ecs::entityIndex(page);
+  if (index >= stamps_.size()) stamps_.resize(std::max<std::size_t>(index + 1, stamps_.size() * 2));
+  Stamp& stamp = stamps_[index];
+  if (stamp.page != page) stamp = Stamp{page, changes_, {}, false};
+  return stamp;
+}
+
+void PageWorkTracker::markPage(ecs::Entity page) {
+  Stamp& stamp = stampOf(page);
+  // A page asked for since its work was last done (a load, a build, the
+  // page's own work writing what it makes) is asked for once.
+  if (stamp.asked) return;
+  ++changes_;
+  stamp.changed = changes_;
+  stamp.asked = true;
+  ask(page);
+}
+
+void PageWorkTracker::ask(ecs::Entity page) {
+  if (walk_ != nullptr) walk_->requestUpdate(page);
+  if (postLayout_ != nullptr) postLayout_->note(page);
+}
+
+void PageWorkTracker::recordBlock(ecs::Registry& registry, ecs::Entity block) {
+  if (const ecs::Entity page = pageOfBlock(registry, block); page != ecs::nullEntity) {
+    markPage(page);
+    return;
+  }
+  // A fill or shape block: the pages of the blocks it serves.
+  if (const auto* served = registry.tryGet<RenderBlockConnections>(block)) {
+    for (const ecs::Entity owner : served->connections) {
+      if (registry.valid(owner) && owner != block) {
+        if (const ecs::Entity page = pageOfBlock(registry, owner); page != ecs::nullEntity) markPage(page);
+      }
+    }
+  }
+  if (readByEveryPageWork(registry, block)) recordAll(registry, block);
+}
+
+void PageWorkTracker::recordAll(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { recordVariable({}); }
+
+void PageWorkTracker::recordVariable(const std::string& /*name*/) {
+  // Every page is asked for once until some page's work is done again.
+  const bool askedAlready = allChanged_ > lastDone_;
+  ++changes_;
+  allChanged_ = changes_;
+  if (scene_ == nullptr || askedAlready) return;
+  if (const auto* pages = std::as_const(*scene_).findStorage<PageTag>()) {
+    for (const ecs::Entity page : *pages) ask(page);
+  }
+}
+
+}  // namespace qor::designblocks
