@@ -196,9 +196,10 @@ std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ec
     // The page's title and borders are for editing only.
     if (block == root || registry.allOf<designblocks::PageDecorationTag>(block)) return;
     if (registry.allOf<designblocks::Text>(block)) {
-      // Text by the outlines of its glyphs where every glyph has one; traced
-      // from what it draws otherwise (colour emoji, text not laid out).
-      if (auto glyphs = designblocks::getTextOutlinePath(services, block); glyphs && !glyphs->isEmpty()) {
+      // Text by the outlines of its glyphs where every glyph has one, as
+      // they are (the caller unites the areas); traced from what it draws
+      // otherwise (colour emoji, text not laid out).
+      if (auto glyphs = designblocks::getTextOutlinePath(services, block, false); glyphs && !glyphs->isEmpty()) {
         if (const auto* world = registry.tryGet<scene::LocalToWorld>(block)) {
           glyphs->transform(editor::reduceTo3x3(world->value).toGlm());
         }

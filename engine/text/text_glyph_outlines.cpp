@@ -57,7 +57,7 @@ bool anyBoxesOverlap(std::vector<gfx::Rect>& boxes) {
 
 }  // namespace
 
-std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines) {
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged) {
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
   // Where the glyphs lie; glyphs whose boxes meet none of the others
@@ -80,12 +80,13 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
         if (glyph.isEmpty()) continue;
         const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
         appendGlyphContours(outlines, glyph, at);
+        if (!merged) continue;
         const gfx::Rect own = glyph.bounds();
         placed.push_back({own.left + at.x, own.top + at.y, own.right + at.x, own.bottom + at.y});
       }
     }
   }
-  if (!anyBoxesOverlap(placed)) return outlines;
+  if (!merged || !anyBoxesOverlap(placed)) return outlines;
   // One outline: overlapping glyphs (joined scripts, kerned pairs, marks)
   // merge.
   if (auto united = gfx::simplifyPath(outlines)) return *std::move(united);

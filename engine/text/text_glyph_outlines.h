@@ -25,8 +25,11 @@ gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLin
 // polygons); otherwise the glyphs keep their curves. Nothing when one of
 // those glyphs has ink but no outline (a bitmap colour glyph): then the text
 // has no vector outline. Runs whose font is not loaded add nothing; text
-// without glyphs gives the empty path.
-std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines);
+// without glyphs gives the empty path. Not `merged`: the glyphs' outlines
+// as they are, overlaps and curves kept, for a caller that unites them with
+// other areas anyway (the merge flattened every curve finely and cost a
+// union of its own).
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged = true);
 
 // The outlines of the glyphs that `drawTextOnPath` fills, placed and turned
 // along the path as it places them, with the winding fill rule. Colour

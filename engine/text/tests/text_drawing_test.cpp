@@ -310,6 +310,16 @@ TEST(TextDrawing, TheTextOutlineMergesOnlyGlyphsThatOverlap) {
     }
   }
   EXPECT_LT(differing, 12) << "only points on the edges may differ";
+
+  // Not merged, for a caller that unites them itself: the overlapping
+  // glyphs as they are drawn, curves and all (the merge flattens them
+  // finely into lines); a bitmap emoji still has no outline.
+  const std::optional<gfx::Path> unmerged = textOutlinePath(close, false, false);
+  ASSERT_TRUE(unmerged.has_value());
+  EXPECT_TRUE(curves(*unmerged));
+  EXPECT_EQ(unmerged->points().size(), drawn.points().size());
+  EXPECT_EQ(unmerged->fillRule(), gfx::FillRule::Winding);
+  EXPECT_FALSE(textOutlinePath(engine.layout(oneRun("\xF0\x9F\x98\x80", kEmoji, 40), {200, 100}), false, false));
 }
 
 TEST(TextDrawing, ControlCharactersAndLineSeparatorsSplitGlyphRunsAndDrawNothing) {

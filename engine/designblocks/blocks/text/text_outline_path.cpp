@@ -13,7 +13,7 @@
 
 namespace qor::designblocks {
 
-std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block) {
+std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block, bool merged) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (!registry.valid(block) || services.getService<text::ITextService>() == nullptr) return std::nullopt;
   const auto* props = registry.tryGet<Text>(block);
@@ -22,7 +22,7 @@ std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs
   // Shaped as drawing shapes it.
   const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
                                                   textFontScaleOf(services, block));
-  if (!props->baselinePath) return text::textOutlinePath(*result.shaped, textShowsHiddenLines(services, block));
+  if (!props->baselinePath) return text::textOutlinePath(*result.shaped, textShowsHiddenLines(services, block), merged);
   // Text on a path has its glyphs placed only once layout has measured the
   // path.
   const auto* onPath = registry.tryGet<TextOnPathContours>(block);

@@ -17,7 +17,9 @@ namespace qor::designblocks {
 // path; an empty path for text without glyphs. None when the block has no
 // text, resolved text or frame, without a text service, for text on a path
 // whose path layout has not measured yet, and when a glyph is drawn as a
-// picture (a colour emoji) that has no outline.
-std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block);
+// picture (a colour emoji) that has no outline. Not `merged`: the glyphs'
+// outlines as they are (text::textOutlinePath), for a caller that unites
+// them itself.
+std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block, bool merged = true);
 
 }  // namespace qor::designblocks
