@@ -110,17 +110,18 @@ Start movedStart(const gfx::Polyline& contour, const std::vector<std::vector<glm
 
 }  // namespace
 
-gfx::Path offsetOutline(const gfx::Path& outline, const types::Stroke& stroke) {
+gfx::Path offsetOutline(const gfx::Path& outline, const types::Stroke& stroke, float resScale) {
   const bool outer = types::drawnPosition(stroke) == types::StrokePosition::Outer;
   const bool round = stroke.cornerGeometry == types::StrokeCornerGeometry::Round;
-  const gfx::Path moved = gfx::offsetPath(outline, round, outer ? stroke.width : -stroke.width);
+  const gfx::Path moved = gfx::offsetPath(outline, round, outer ? stroke.width : -stroke.width, resScale);
   std::vector<std::vector<glm::vec2>> rings;
-  for (gfx::Polyline& contour : gfx::flattenPath(moved, gfx::kFlatteningTolerance)) {
+  const float tolerance = gfx::kFlatteningTolerance / (std::isfinite(resScale) && resScale > 0.0f ? resScale : 1.0f);
+  for (gfx::Polyline& contour : gfx::flattenPath(moved, tolerance)) {
     if (contour.points.size() > 1 && contour.points.front() == contour.points.back()) contour.points.pop_back();
     if (contour.points.size() >= 3) rings.push_back(std::move(contour.points));
   }
   std::vector<Start> starts;
-  for (const gfx::Polyline& contour : gfx::flattenPath(outline, gfx::kFlatteningTolerance)) {
+  for (const gfx::Polyline& contour : gfx::flattenPath(outline, tolerance)) {
     if (contour.points.size() > 1) starts.push_back(movedStart(contour, rings, stroke.width / 2.0f, round));
   }
   gfx::Path out;

@@ -18,7 +18,8 @@ bool usesOffsetDashing(const gfx::Path& path, const types::Stroke& stroke);
 // its joins round where the stroke's corners are; each of its contours
 // starts at the point nearest the start of the outline's contour nearest
 // it and runs the same way round as that one, so that the dashes start
-// where the outline starts.
-gfx::Path offsetOutline(const gfx::Path& outline, const types::Stroke& stroke);
+// where the outline starts. Curves and round corners are flattened for
+// `resScale` device pixels to the unit.
+gfx::Path offsetOutline(const gfx::Path& outline, const types::Stroke& stroke, float resScale);
 
 }  // namespace qor::compute

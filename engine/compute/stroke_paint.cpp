@@ -236,7 +236,8 @@ StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const
                       std::nullopt};
     const float phase = stroke.dashArray.empty() ? 0.0f : stroke.dashOffset;
     out.paint.setPathEffect(StrokeDashEffect::make(dashList, phase, stroke.width, true));
-    return putDown(std::move(out), dashList, ends, offsetOutline(outline, stroke), resScale, true);
+    const float scale = std::isfinite(resScale) ? std::max(resScale, 1.0f) : 1.0f;
+    return putDown(std::move(out), dashList, ends, offsetOutline(outline, stroke, scale), resScale, true);
   }
   StrokeDrawing out{paintOf(std::move(paint), stroke, dashList, ends, hasClosedContour(outline), miterLimit),
                     std::nullopt, std::nullopt};

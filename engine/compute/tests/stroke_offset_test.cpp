@@ -6,6 +6,7 @@
 // shape's outline. Each case's figures are worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -99,7 +100,7 @@ TEST(StrokeOffsetTest, WhichStrokesDashAlongTheMovedOutline) {
 // The dashes the stroke puts down along the moved outline.
 std::vector<std::vector<glm::vec2>> movedDashes(const gfx::Path& outline, const types::Stroke& stroke) {
   const auto effect = StrokeDashEffect::make(stroke.dashArray, 0.0f, stroke.width, true);
-  const auto dashed = effect->filterPath(offsetOutline(outline, stroke), 1.0f);
+  const auto dashed = effect->filterPath(offsetOutline(outline, stroke, 1.0f), 1.0f);
   return dashed ? dashesOf(*dashed) : std::vector<std::vector<glm::vec2>>{};
 }
 
@@ -124,7 +125,9 @@ TEST(StrokeOffsetTest, ACirclesDashesRunRoundTheMovedCircleAtTheStrokesWidth) {
     const StrokeDrawing drawing = strokeDrawing(gfx::Paint(), stroke, circle(40), 1.0f);
     EXPECT_TRUE(drawing.dashes || drawing.area);
     EXPECT_EQ(drawing.paint.pathEffect(), nullptr);
-    if (drawing.dashes) EXPECT_EQ(drawing.paint.stroke().width, 6.0f);
+    if (drawing.dashes) {
+      EXPECT_EQ(drawing.paint.stroke().width, 6.0f);
+    }
     const auto dashes = movedDashes(circle(40), stroke);
     ASSERT_EQ(dashes.size(), std::size_t(periods));
     const double dash = 2.0 * std::numbers::pi * radius / periods / 2.0;
@@ -154,6 +157,22 @@ TEST(StrokeOffsetTest, ARectanglesDashesStartAtTheMovedCorner) {
     EXPECT_EQ(dashes.size(), std::size_t(count));
     EXPECT_TRUE(hasDashFrom(dashes, {corner, corner}, {corner + first, corner}));
   }
+}
+
+// Exported at ten pixels to the unit, the moved circle keeps within a
+// twentieth of a pixel of the true one between its corners too (in
+// Clipper's units of 1/1024), as the drawing flattens curves.
+TEST(StrokeOffsetTest, TheMovedOutlineIsFlattenedForTheDevicesScale) {
+  const gfx::Path moved = offsetOutline(circle(40), dashedStroke(6, {10, 10}, StrokePosition::Outer), 10.0f);
+  const auto rings = gfx::flattenPath(moved, 0.001f);
+  ASSERT_EQ(rings.size(), 1u);
+  const auto& p = rings[0].points;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const glm::vec2 middle = (p[i] + p[(i + 1) % p.size()]) / 2.0f;
+    worst = std::max(worst, std::abs(double(glm::length(middle - glm::vec2(100, 100))) - 43.0));
+  }
+  EXPECT_LT(worst, 0.005 + 2.0 / 1024);
 }
 
 // The hit region of the circle's Outer stroke is its dashes' half of the
