@@ -44,6 +44,11 @@
 //                 page's content grows
 //   pdf-underlayer-text-5, -20, -80  an A4 menu page of 5, 20 and 80 text
 //                 paragraphs (1 to 3 lines each, in two columns), the same
+//   png-dashes    the shapes page with a stroke 4 wide on every graphic,
+//                 dashed ('Dashed'), to PNG, against the same page with its
+//                 strokes solid (ours against ours; and the baseline build's
+//                 dashed page, where named)
+//   pdf-dashes    the same to PDF
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own, and the peers drawing that page
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
@@ -896,6 +901,33 @@ async function pageOfManyRows(bench) {
   }
 }
 
+// The shapes page with every graphic stroked, its strokes of `style`.
+function strokedPage(style) {
+  return (e, p) => {
+    addGraphics(e, p, shapesOfPage(200).map((s, i) => ({ ...s, fill: 'color', stroke: s.stroke ?? [i / 200, 0.3, 0.6] })), '');
+    for (const graphic of e.getChildren(p)) e.setStrokeStyle(graphic, style);
+  };
+}
+
+async function dashRows(bench) {
+  const { dir, made, wanted } = bench;
+  const baseline = loadBaseline();
+  for (const [row, mime, ext] of [['png-dashes', 'image/png', 'png'], ['pdf-dashes', 'application/pdf', 'pdf']]) {
+    if (!wanted(row)) continue;
+    const dashed = made(engineWithPages(dir, 1, strokedPage('Dashed')));
+    const solid = made(engineWithPages(dir, 1, strokedPage('Solid')));
+    const contestants = [
+      { name: 'dashed', ext, run: () => exportWhenReady(dashed.engine, dashed.pages[0], mime) },
+      { name: 'solid', ext, run: () => exportWhenReady(solid.engine, solid.pages[0], mime) },
+    ];
+    if (baseline) {
+      const before = made(engineWithPages(dir, 1, strokedPage('Dashed'), baseline.createEngine));
+      contestants.push({ name: 'baseline dashed', ext, run: () => exportWhenReady(before.engine, before.pages[0], mime) });
+    }
+    await race(row, contestants);
+  }
+}
+
 async function main() {
   const wanted = (row) => !rowsWanted || rowsWanted.split(',').includes(row);
   if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
@@ -921,6 +953,7 @@ async function main() {
     if (wanted('template')) await templateRow(dir, pictureUri, peers, pictures);
     if (wanted('first-update')) await firstUpdateRow(dir, pictureUri);
     await pageOfManyRows(bench);
+    await dashRows(bench);
     await svgRows(bench);
   } finally {
     for (const engine of engines) engine.dispose();

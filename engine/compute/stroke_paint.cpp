@@ -8,6 +8,7 @@
 
 #include "engine/compute/stroke_dashes.h"
 #include "engine/compute/stroke_ends.h"
+#include "engine/compute/stroke_offset.h"
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/pathops/effect.h"
@@ -189,17 +190,23 @@ gfx::Paint makeStrokePaint(gfx::Paint paint, const types::Stroke& stroke, bool c
   return paintOf(std::move(paint), stroke, dashList, endsOf(stroke, dashList), closedOutline, miterLimit);
 }
 
-StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const gfx::Path& outline, float resScale,
-                            float miterLimit) {
-  const std::vector<float> dashList = dashIntervals(stroke);
-  const StrokeEnds ends = endsOf(stroke, dashList);
-  StrokeDrawing out{paintOf(std::move(paint), stroke, dashList, ends, hasClosedContour(outline), miterLimit),
-                    std::nullopt, std::nullopt};
+namespace {
+
+// strokeDrawing's drawing with `out.paint` (makeStrokePaint's, or the
+// plain-width paint of dashes along the moved outline) along `outline`.
+// Where the dashes would be too many, `undashed` is the outline drawn
+// without them.
+StrokeDrawing putDown(StrokeDrawing out, const std::vector<float>& dashList, const StrokeEnds& ends,
+                      const gfx::Path& outline, float resScale, bool undashed) {
   const std::shared_ptr<const gfx::PathEffect> dashes = out.paint.pathEffect();
   const bool paintCaps = paintCapsEveryEnd(dashList, ends, dashes != nullptr, outline);
   if (paintCaps && !dashes) return out;
   const float scale = std::isfinite(resScale) ? std::max(resScale, 1.0f) : 1.0f;
   std::optional<gfx::Path> pieces = dashes ? dashes->filterPath(outline, scale) : std::nullopt;
+  if (paintCaps && !pieces && undashed) {
+    out.dashes = outline;
+    out.paint.setPathEffect(nullptr);
+  }
   if (paintCaps && !pieces) return out;
   if (paintCaps && !turnsNearAnEnd(*pieces, out.paint.stroke().width / 2.0f)) {
     out.dashes = std::move(pieces);
@@ -214,6 +221,27 @@ StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const
     out.paint.setPathEffect(nullptr);
   }
   return out;
+}
+
+}  // namespace
+
+StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const gfx::Path& outline, float resScale,
+                            float miterLimit) {
+  const std::vector<float> dashList = dashIntervals(stroke);
+  const StrokeEnds ends = endsOf(stroke, dashList);
+  if (usesOffsetDashing(outline, stroke)) {
+    // Dashes along the outline moved half the width to the stroke's side,
+    // at the stroke's own width, every contour fitted with whole periods.
+    StrokeDrawing out{paintOf(std::move(paint), stroke, dashList, ends, false, miterLimit), std::nullopt,
+                      std::nullopt};
+    const float phase = stroke.dashArray.empty() ? 0.0f : stroke.dashOffset;
+    out.paint.setPathEffect(StrokeDashEffect::make(dashList, phase, stroke.width, true));
+    const float scale = std::isfinite(resScale) ? std::max(resScale, 1.0f) : 1.0f;
+    return putDown(std::move(out), dashList, ends, offsetOutline(outline, stroke, scale), resScale, true);
+  }
+  StrokeDrawing out{paintOf(std::move(paint), stroke, dashList, ends, hasClosedContour(outline), miterLimit),
+                    std::nullopt, std::nullopt};
+  return putDown(std::move(out), dashList, ends, outline, resScale, false);
 }
 
 void drawStroke(gfx::Canvas& canvas, const gfx::Path& outline, const types::Stroke& stroke, gfx::Paint paint) {

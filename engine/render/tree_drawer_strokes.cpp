@@ -1,5 +1,7 @@
 #include "engine/render/tree_drawer.h"
 
+#include "engine/compute/stroke_offset.h"
+
 namespace qor::render::tree_drawing {
 
 void TreeDrawer::drawDropShadowOf(ecs::Entity block, const gfx::Path& path, ecs::Entity fill,
@@ -61,7 +63,8 @@ void TreeDrawer::strokeWith(gfx::Canvas& canvas, const gfx::Path& path, const ty
   // outline. Open outlines have no inside and are stroked on the centre.
   const bool closed = compute::hasClosedContour(path);
   const types::StrokePosition position = types::drawnPosition(stroke);
-  if (position == types::StrokePosition::Center || !closed) {
+  // Dashes along the outline moved half the width need no clip.
+  if (position == types::StrokePosition::Center || !closed || compute::usesOffsetDashing(path, stroke)) {
     compute::drawStroke(canvas, path, stroke, std::move(paint));
     return;
   }

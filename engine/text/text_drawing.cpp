@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/compute/stroke_offset.h"
 #include "engine/compute/stroke_paint.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
@@ -262,7 +263,8 @@ void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shape
       canvas.drawPath(outlines, *options.stroke);
     }
   };
-  if (options.strokePosition == GlyphStrokePosition::Center) {
+  if (options.strokePosition == GlyphStrokePosition::Center ||
+      (options.strokeValue && compute::usesOffsetDashing(outlines, *options.strokeValue))) {
     draw();
     return;
   }

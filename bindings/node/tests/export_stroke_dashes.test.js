@@ -5,7 +5,10 @@
 // (a Butt one Round where the list has an on length of 0, so that dots are
 // drawn), a list of an odd count is taken twice, and an Inner or Outer
 // stroke is twice as wide, clipped to the inside or the outside of its
-// shape. The list is fitted to the closed outline as this test works it
+// shape, except where it is dashed with all four of its caps alike: then
+// it runs along its outline moved half its width in or out (from the point
+// its start moves to), at its own width and without a clip. The list is
+// fitted to the closed outline it runs along as this test works it
 // out: scaled so that the nearest whole number of periods fills the
 // outline, no stroke where the outline is shorter than half a period, and
 // for a list of dots only, the dots closer than 1.1 widths to the one
@@ -98,21 +101,36 @@ function buildPage(engine, cases) {
     engine.setStrokeDashStartCap(block, c.cap);
     engine.setStrokeDashEndCap(block, c.cap);
     engine.setStrokePosition(block, c.position);
+    c.ends = [engine.getStrokeStartCap(block), engine.getStrokeEndCap(block)];
   });
   return page;
+}
+
+// Whether case c is dashed along its outline moved half its width: Inner
+// or Outer, a dash list with a length above 0, and its start and end caps
+// those of its dashes.
+function movedOutline(c, dashes) {
+  return c.position !== 'Center' && dashes.some((d) => d > 0) && c.ends.every((cap) => cap === c.cap);
 }
 
 // The outline of case i as points, starting where the engine's does (a
 // rectangle at its top-left corner, an ellipse at its right-middle point)
 // and running the same way round, closed: an ellipse by 4096 chords.
-function outlinePoints(i, c) {
+// Moved by `by` outward (inward where below 0): a rectangle's sides, its
+// corners mitred; each point of an ellipse along its normal there.
+function outlinePoints(i, c, by = 0) {
   const [x, y] = placeOf(i, c);
   const [w, h] = c.size;
-  if (c.shape === 'rect') return [[x, y], [x + w, y], [x + w, y + h], [x, y + h], [x, y]];
+  if (c.shape === 'rect') {
+    const [l, t, r, b] = [x - by, y - by, x + w + by, y + h + by];
+    return [[l, t], [r, t], [r, b], [l, b], [l, t]];
+  }
   const points = [];
   for (let k = 0; k <= 4096; k++) {
     const a = (2 * Math.PI * k) / 4096;
-    points.push([x + w / 2 + (w / 2) * Math.cos(a), y + h / 2 + (h / 2) * Math.sin(a)]);
+    const [nx, ny] = [Math.cos(a) / (w / 2), Math.sin(a) / (h / 2)];
+    const n = Math.hypot(nx, ny);
+    points.push([x + w / 2 + (w / 2) * Math.cos(a) + (by * nx) / n, y + h / 2 + (h / 2) * Math.sin(a) + (by * ny) / n]);
   }
   return points;
 }
@@ -273,8 +291,11 @@ function referenceSvg(cases) {
     let dashing = '';
     let dotted = null;
     let filled = null;
+    const moved = movedOutline(c, dashes);
+    const strokeWidth = c.position === 'Center' || moved ? c.width : 2 * c.width;
     if (dashes.length > 0) {
-      const along = measured(outlinePoints(i, c));
+      const by = moved ? (c.position === 'Outer' ? c.width / 2 : -c.width / 2) : 0;
+      const along = measured(outlinePoints(i, c, by));
       const fitted = fittedDashes(c, dashes, along);
       if (fitted === null) return;
       if (fitted.dots) {
@@ -291,7 +312,6 @@ function referenceSvg(cases) {
         // The dashes drawn out, each a line of its own through the corners
         // it turns (librsvg's dasher joins a closed outline's first dash to
         // the last gap), the dashes of no length as the dots above.
-        const strokeWidth = c.position === 'Center' ? c.width : 2 * c.width;
         const { lines, areas, dots: points } = dashesAlong(along, fitted.dashes, strokeWidth / 2, cap);
         if (areas.length > 0) filled = `<path d="${areas.join(' ')}" fill="black"`;
         const dot = (at) => {
@@ -305,13 +325,12 @@ function referenceSvg(cases) {
       }
     }
     let clip = '';
-    if (c.position !== 'Center') {
+    if (c.position !== 'Center' && !moved) {
       const [cx, cy] = [(i % COLUMNS) * CELL, Math.floor(i / COLUMNS) * CELL];
       const d = c.position === 'Inner' ? outline : `M ${cx} ${cy} h ${CELL} v ${CELL} h ${-CELL} Z ${outline}`;
       parts.push(`<clipPath id="c${i}"><path d="${d}" clip-rule="evenodd"/></clipPath>`);
       clip = ` clip-path="url(#c${i})"`;
     }
-    const strokeWidth = c.position === 'Center' ? c.width : 2 * c.width;
     for (const element of [shape + dashing, dotted].filter((e) => e !== null)) {
       parts.push(`${element} fill="none" stroke="black" stroke-width="${strokeWidth}" stroke-linecap="${cap}"` +
         ` stroke-linejoin="miter" stroke-miterlimit="4"${clip}/>`);

@@ -113,7 +113,7 @@ Path strokeOutline(const Path& path, bool roundJoins, float width) {
   return strokeToFill(path, style).value_or(Path());
 }
 
-Path offsetPath(const Path& path, bool roundJoins, float distance) {
+Path offsetPath(const Path& path, bool roundJoins, float distance, float resScale) {
   if (distance == 0.0f) return path;
   StrokeStyle style;
   style.width = std::abs(distance);
@@ -124,7 +124,7 @@ Path offsetPath(const Path& path, bool roundJoins, float distance) {
   // The path with, or without, the polygons of its stroke, in one pass (a
   // stroke without polygons, of a width that is not a number, leaves the
   // path's area as it is).
-  const float tolerance = toleranceFor(1.0f);
+  const float tolerance = toleranceFor(resScale);
   const auto area = toClipper(path, tolerance);
   if (!area) return Path();
   const cl::Paths polygons = strokePolygons(path, style, tolerance).value_or(cl::Paths());

@@ -51,7 +51,8 @@ Path strokeOutline(const Path& path, bool roundJoins, float width);
 // `path` grown (distance above 0 or not a number) or shrunk (below 0) by
 // half of |distance|: the union with, or the difference from, its stroke
 // outline, simplified. Distance 0 returns the path unchanged, fill rule
-// included. An empty path when it cannot be computed.
-Path offsetPath(const Path& path, bool roundJoins, float distance);
+// included. An empty path when it cannot be computed. Curves and round
+// joins are flattened for `resScale` device pixels to the unit.
+Path offsetPath(const Path& path, bool roundJoins, float distance, float resScale = 1.0f);
 
 }  // namespace qor::gfx

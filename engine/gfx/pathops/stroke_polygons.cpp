@@ -43,32 +43,37 @@ void addJoin(const Emit& emit, DV v, DV n1, DV n2, double h, const StrokeStyle& 
   const double cross = n1.x * n2.y - n1.y * n2.x;
   const double dot = n1.x * n2.x + n1.y * n2.y;
   if (std::abs(cross) < 1e-12 && dot > 0) return;  // straight on
-  if (style.join == StrokeJoin::Round) {
+  // Miter length over half width is 1 / cos(theta / 2), theta the angle
+  // between the normals. A round join of a turn so gentle that its miter
+  // stays within the tolerance of its arc (as along a flattened curve) is
+  // the miter: a circle's corners there would stand a little beyond the
+  // segments' edges all along the curve.
+  const double cosHalf = std::sqrt(std::max(0.0, (1.0 + dot) / 2.0));
+  const bool mitred = style.join == StrokeJoin::Round ? cosHalf > 0 && h * (1.0 / cosHalf - 1.0) <= tolerance
+                                                      : style.join == StrokeJoin::Miter && cosHalf > 0 &&
+                                                            1.0 / cosHalf <= style.miterLimit;
+  if (style.join == StrokeJoin::Round && !mitred) {
     addCircle(emit, v, h, tolerance);
     return;
   }
   // The outer side of the turn.
   const double side = cross > 0 ? -1.0 : 1.0;
   const DV a = v + side * h * n1, b = v + side * h * n2;
-  addPolygon(emit, {v, a, b});
-  if (style.join == StrokeJoin::Miter) {
-    // Miter length over half width is 1 / cos(theta / 2), theta the angle
-    // between the normals.
-    const double cosHalf = std::sqrt(std::max(0.0, (1.0 + dot) / 2.0));
-    if (cosHalf > 0 && 1.0 / cosHalf <= style.miterLimit) {
-      const DV bis = (n1 + n2) / std::sqrt((n1 + n2).x * (n1 + n2).x + (n1 + n2).y * (n1 + n2).y);
-      const DV tip = v + side * bis * (h / cosHalf);
-      addPolygon(emit, {v, a, tip, b});
-    }
+  if (!mitred) {
+    addPolygon(emit, {v, a, b});
+    return;
   }
+  const DV bis = (n1 + n2) / std::sqrt((n1 + n2).x * (n1 + n2).x + (n1 + n2).y * (n1 + n2).y);
+  addPolygon(emit, {v, a, v + side * bis * (h / cosHalf), b});
 }
 
-void addCap(const Emit& emit, DV end, DV dir, double h, StrokeCap cap, double tolerance) {
+// The cap at `end` of the segment whose polygon's end edge runs from
+// end + n to end - n (n its normal at half the width h), facing `dir`.
+void addCap(const Emit& emit, DV end, DV n, DV dir, double h, StrokeCap cap, double tolerance) {
   if (cap == StrokeCap::Round) {
     addCircle(emit, end, h, tolerance);
   } else if (cap == StrokeCap::Square) {
-    const DV n(-dir.y, dir.x);
-    addPolygon(emit, {end + n * h, end + n * h + dir * h, end - n * h + dir * h, end - n * h});
+    addPolygon(emit, {end + n, end + n + dir * h, end - n + dir * h, end - n, end});
   }
 }
 
@@ -94,9 +99,13 @@ void addContour(const Polyline& poly, const StrokeStyle& style, double h, double
   const bool closed = poly.closed && pts.size() > 2;
   const std::size_t segs = closed ? pts.size() : pts.size() - 1;
   for (std::size_t i = 0; i < segs; ++i) {
+    // The segment's ends are corners of its polygon too, though they lie
+    // on its end edges: the joins and caps there start from the same
+    // points, so that in Clipper's whole units their edges fall on the
+    // segment's and leave no crack between them.
     const DV a = pts[i], b = pts[(i + 1) % pts.size()];
     const DV n = normalOf(a, b) * h;
-    addPolygon(emit, {a + n, b + n, b - n, a - n});
+    addPolygon(emit, {a + n, b + n, b, b - n, a - n, a});
   }
   const std::size_t firstJoin = closed ? 0 : 1;
   const std::size_t lastJoin = closed ? pts.size() : pts.size() - 1;
@@ -107,8 +116,8 @@ void addContour(const Polyline& poly, const StrokeStyle& style, double h, double
   if (!closed) {
     const DV d0 = glm::normalize(pts[0] - pts[1]);
     const DV d1 = glm::normalize(pts.back() - pts[pts.size() - 2]);
-    addCap(emit, pts[0], d0, h, style.cap, tolerance);
-    addCap(emit, pts.back(), d1, h, style.cap, tolerance);
+    addCap(emit, pts[0], normalOf(pts[0], pts[1]) * h, d0, h, style.cap, tolerance);
+    addCap(emit, pts.back(), normalOf(pts[pts.size() - 2], pts.back()) * h, d1, h, style.cap, tolerance);
   }
 }
 
