@@ -7,6 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
+#include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -36,14 +37,6 @@ namespace qor::designblocks {
 namespace {
 
 using WorkTracker = PageWorkTracker;
-
-// Every change of T (made, replaced, patched, removed) calls `Record`.
-template <typename T, auto Record>
-void listenToWork(ecs::Registry& registry, WorkTracker& tracker, std::vector<ecs::ScopedConnection>& out) {
-  out.emplace_back(registry.onConstruct<T>().template connect<Record>(tracker));
-  out.emplace_back(registry.onUpdate<T>().template connect<Record>(tracker));
-  out.emplace_back(registry.onDestroy<T>().template connect<Record>(tracker));
-}
 
 // The page a block of the tree belongs to: itself, the page its reference
 // names, or the first page among its parents; null for none.
@@ -88,45 +81,45 @@ void PageWorkTracker::connect(core::ServiceRegistry& services) {
   postLayout_ = services.getService<PostLayoutChangeTracker>();
   // What a page's update and post-layout read of the page, its blocks and
   // the blocks it generates.
-  listenToWork<Page, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<PageTag, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<PageRef, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<PageSortIndex, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<PageTitleEditing, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<NeedsFreeLayoutAutoPositionTag, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<MarginFillTag, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<TitleTag, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<SolidColorFillProps, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<DesignBlockFrame, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<DesignBlockShape, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<DesignBlockType, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<CommonDesignBlockProps, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<GeneratedBlocks, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<GeneratedDesignBlockTag, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<RenderBlockConnections, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<Fill, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<Text, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<types::ContentFillMode, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<selection::SelectedTag, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<scene::Parent, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<scene::Children, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<scene::SceneRef, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<scene::LocalToWorld, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<layout::Size, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<layout::Position, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<layout::Margin, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<Page, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<PageTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<PageRef, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<PageSortIndex, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<PageTitleEditing, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<NeedsFreeLayoutAutoPositionTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<MarginFillTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<TitleTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<SolidColorFillProps, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<DesignBlockFrame, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<DesignBlockShape, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<DesignBlockType, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<CommonDesignBlockProps, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<GeneratedBlocks, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<GeneratedDesignBlockTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<RenderBlockConnections, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<Fill, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<Text, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<types::ContentFillMode, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<selection::SelectedTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<scene::Parent, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<scene::Children, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<scene::SceneRef, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<scene::LocalToWorld, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<layout::Size, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<layout::Position, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<layout::Margin, &WorkTracker::recordBlock>(scene, *this, connections_);
   // What a page's duration is computed from.
-  listenToWork<Duration, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<TimeOffset, &WorkTracker::recordBlock>(scene, *this, connections_);
-  listenToWork<PageDurationSourceTag, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<Duration, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<TimeOffset, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<PageDurationSourceTag, &WorkTracker::recordBlock>(scene, *this, connections_);
   // What every page reads.
-  listenToWork<SceneProps, &WorkTracker::recordAll>(scene, *this, connections_);
-  listenToWork<Stack, &WorkTracker::recordAll>(scene, *this, connections_);
-  listenToWork<Camera, &WorkTracker::recordAll>(scene, *this, connections_);
-  listenToWork<scene::SceneTag, &WorkTracker::recordAll>(scene, *this, connections_);
+  ecs::listenToChanges<SceneProps, &WorkTracker::recordAll>(scene, *this, connections_);
+  ecs::listenToChanges<Stack, &WorkTracker::recordAll>(scene, *this, connections_);
+  ecs::listenToChanges<Camera, &WorkTracker::recordAll>(scene, *this, connections_);
+  ecs::listenToChanges<scene::SceneTag, &WorkTracker::recordAll>(scene, *this, connections_);
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
-    listenToWork<settings::QORSettings, &WorkTracker::recordAll>(main->registry, *this, connections_);
-    listenToWork<EngineState, &WorkTracker::recordAll>(main->registry, *this, connections_);
+    ecs::listenToChanges<settings::QORSettings, &WorkTracker::recordAll>(main->registry, *this, connections_);
+    ecs::listenToChanges<EngineState, &WorkTracker::recordAll>(main->registry, *this, connections_);
   }
   if (variables != nullptr) {
     connections_.emplace_back(ecs::Sink{variables->onVariableChanged}.connect<&WorkTracker::recordVariable>(*this));
