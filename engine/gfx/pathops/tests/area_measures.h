@@ -1,10 +1,13 @@
-// What the path operation tests measure of an area: its size, the length
-// of its outline, and the pieces of the seeded random shapes they build.
+// What the path operation tests measure of an area, its size and the length
+// of its outline, and the seeded random shapes they build.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/gfx/core/path_flatten.h"
 
@@ -41,6 +44,35 @@ inline void addStar(Path& p, float x, float y, float w, int points) {
     if (k == 0) p.moveTo(q); else p.lineTo(q);
   }
   p.close();
+}
+
+// `count` shapes of a seed over a page of `extent`, their sides from
+// `minSide` to `maxSide`, some turned the other way round: by the seed's
+// numbers a rectangle, an ellipse, a star of as many tips as `tips` draws
+// from the generator, or the area with a hole by the even-odd rule that
+// `holed` adds to the path in the box at (x, y) of w x h.
+template <typename Tips, typename Holed>
+std::vector<Path> seededShapes(std::uint32_t seed, int count, float extent, float minSide, float maxSide, Tips tips,
+                               Holed holed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> at(0.0f, extent), side(minSide, maxSide);
+  std::vector<Path> shapes;
+  for (int i = 0; i < count; ++i) {
+    const float x = at(random), y = at(random), w = side(random), h = side(random);
+    Path p;
+    const PathDirection direction = directionOf(random);
+    switch (random() % 4) {
+      case 0: p.addRect({x, y, x + w, y + h}, direction); break;
+      case 1: p.addOval({x, y, x + w, y + h}, direction); break;
+      case 2: addStar(p, x, y, w, tips(random)); break;
+      default:
+        holed(p, x, y, w, h, direction);
+        p.setFillRule(FillRule::EvenOdd);
+        break;
+    }
+    shapes.push_back(std::move(p));
+  }
+  return shapes;
 }
 
 }  // namespace qor::gfx::testing

@@ -32,26 +32,12 @@ double apart(const Path& a, const Path& b) {
 // miter limit) and polygons with holes by the even-odd rule, some turned
 // the other way round, some overlapping.
 std::vector<Path> shapesOf(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> at(0.0f, 200.0f), side(4.0f, 80.0f);
-  std::vector<Path> shapes;
-  for (int i = 0; i < 8; ++i) {
-    const float x = at(random), y = at(random), w = side(random), h = side(random);
-    Path p;
-    const PathDirection direction = testing::directionOf(random);
-    switch (random() % 4) {
-      case 0: p.addRect({x, y, x + w, y + h}, direction); break;
-      case 1: p.addOval({x, y, x + w, y + h}, direction); break;
-      case 2: testing::addStar(p, x, y, w, 3 + int(random() % 5)); break;
-      default:
+  return testing::seededShapes(
+      seed, 8, 200.0f, 4.0f, 80.0f, [](std::mt19937& random) { return 3 + int(random() % 5); },
+      [](Path& p, float x, float y, float w, float h, PathDirection direction) {
         p.addRect({x, y, x + w, y + h}, direction);
         p.addRect({x + w * 0.25f, y + h * 0.25f, x + w * 0.75f, y + h * 0.75f}, direction);
-        p.setFillRule(FillRule::EvenOdd);
-        break;
-    }
-    shapes.push_back(std::move(p));
-  }
-  return shapes;
+      });
 }
 
 // What lies in `a` and not in `b`.

@@ -26,26 +26,12 @@ using testing::perimeterOf;
 // with sharp tips, of `size` at most, some with a hole by the even-odd
 // rule, some turned the other way round.
 std::vector<Path> shapesOf(std::uint32_t seed, int count, float extent, float size) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> at(0.0f, extent), side(size * 0.2f, size);
-  std::vector<Path> shapes;
-  for (int i = 0; i < count; ++i) {
-    const float x = at(random), y = at(random), w = side(random), h = side(random);
-    Path p;
-    const PathDirection direction = testing::directionOf(random);
-    switch (random() % 4) {
-      case 0: p.addRect({x, y, x + w, y + h}, direction); break;
-      case 1: p.addOval({x, y, x + w, y + h}, direction); break;
-      case 2: testing::addStar(p, x, y, w, 5); break;
-      default:
+  return testing::seededShapes(
+      seed, count, extent, size * 0.2f, size, [](std::mt19937&) { return 5; },
+      [](Path& p, float x, float y, float w, float h, PathDirection direction) {
         p.addOval({x, y, x + w, y + h}, direction);
         p.addRect({x + w * 0.3f, y + h * 0.3f, x + w * 0.7f, y + h * 0.7f}, direction);
-        p.setFillRule(FillRule::EvenOdd);
-        break;
-    }
-    shapes.push_back(std::move(p));
-  }
-  return shapes;
+      });
 }
 
 // Rows of small letters apart from one another, each an outer contour
