@@ -84,6 +84,19 @@ class TransformEditingTest : public PointerSceneTest {
     getSingletonComponent<inputs::InputState>(main().registry).history.back().commandIsHeld = held;
     qor().update();
   }
+  // Makes `text` read "Hello" in a frame of 200 x 100 on the page, with a
+  // red background padded by 10 on every side, which reaches outside it.
+  void setUpPaddedText(Block text) {
+    ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
+    ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
+    ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
+    ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+    ASSERT_TRUE(qor().setBackgroundColorRGBA(text, 1, 0, 0, 1).hasValue());
+    ASSERT_TRUE(qor().setBackgroundColorEnabled(text, true).hasValue());
+    for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
+      ASSERT_TRUE(qor().setFloat(text, std::string("backgroundColor/padding") + side, 10.0f).hasValue());
+    }
+  }
 
 };
 
@@ -309,15 +322,7 @@ TEST_F(TransformEditingTest, AnOverflowingTextIsGrabbedOverItsWholeHitArea) {
 // built then when nothing built it since the text changed.
 TEST_F(TransformEditingTest, AnOverflowingTextsInputAreaIsPlacedFromItsPendingHitGeometry) {
   const Block text = qor().create("text").value();
-  ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
-  ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
-  ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
-  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
-  ASSERT_TRUE(qor().setBackgroundColorRGBA(text, 1, 0, 0, 1).hasValue());
-  ASSERT_TRUE(qor().setBackgroundColorEnabled(text, true).hasValue());
-  for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
-    ASSERT_TRUE(qor().setFloat(text, std::string("backgroundColor/padding") + side, 10.0f).hasValue());
-  }
+  ASSERT_NO_FATAL_FAILURE(setUpPaddedText(text));
   select(text);
   qor().update();
   qor().update();
@@ -338,15 +343,7 @@ TEST_F(TransformEditingTest, AnOverflowingTextsInputAreaIsPlacedFromItsPendingHi
 // scene's geometry.
 TEST_F(TransformEditingTest, ATextsInputAreaBuildsOnlyTheTextsPendingHitGeometry) {
   const Block text = qor().create("text").value();
-  ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
-  ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
-  ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
-  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
-  ASSERT_TRUE(qor().setBackgroundColorRGBA(text, 1, 0, 0, 1).hasValue());
-  ASSERT_TRUE(qor().setBackgroundColorEnabled(text, true).hasValue());
-  for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
-    ASSERT_TRUE(qor().setFloat(text, std::string("backgroundColor/padding") + side, 10.0f).hasValue());
-  }
+  ASSERT_NO_FATAL_FAILURE(setUpPaddedText(text));
   const Block other = graphic(300, 200, 100, 100);
   ASSERT_TRUE(qor().setStrokeEnabled(other, true).hasValue());
   select(text);

@@ -74,28 +74,72 @@ function placeOf(i, { size }) {
   return [col * CELL + (CELL - size[0]) / 2, row * CELL + (CELL - size[1]) / 2];
 }
 
-function buildPage(engine, cases) {
+// The engine and a folder of the test's own, or none where pdftoppm or
+// rsvg-convert is missing: the test is then skipped.
+function readersOrSkip(t) {
+  const missing = ['pdftoppm', 'rsvg-convert'].filter((tool) => !hasTool(tool));
+  if (missing.length > 0) {
+    t.skip(`${missing.join(', ')} not installed (scripts/setup.sh installs them)`);
+    return null;
+  }
+  return { engine: cpuEngine(t), dir: tempDir(t) };
+}
+
+// A white page of width x height at 72 dpi in a scene of its own.
+function whitePage(engine, width, height) {
   const scene = engine.createScene();
   engine.setFloat(scene, 'scene/dpi', 72);
   const page = engine.create('page');
   engine.appendChild(scene, page);
-  engine.setWidth(page, COLUMNS * CELL);
-  engine.setHeight(page, Math.ceil(cases.length / COLUMNS) * CELL);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
   engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 1, 1, 1, 1);
+  return { scene, page };
+}
+
+// A graphic of `shape` (a vector path's given by `d`) on `page` at (x, y)
+// of `size`, unfilled, stroked in black `width` wide.
+function strokedBlock(engine, page, { shape, d, x, y, size, width }) {
+  const block = engine.create('graphic');
+  const made = engine.createShape(shape);
+  if (d !== undefined) engine.setString(made, 'shape/vector_path/path', d);
+  engine.setShape(block, made);
+  engine.setFill(block, engine.createFill('color'));
+  engine.setFillEnabled(block, false);
+  engine.setPositionX(block, x);
+  engine.setPositionY(block, y);
+  engine.setWidth(block, size[0]);
+  engine.setHeight(block, size[1]);
+  engine.appendChild(page, block);
+  engine.setStrokeEnabled(block, true);
+  engine.setStrokeColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
+  engine.setStrokeWidth(block, width);
+  return block;
+}
+
+// `page` as the PNG, PDF and SVG exports draw it, the files kept as
+// file(name). At twice the resolution, each 2 x 2 pixels then averaged:
+// pdftoppm snaps the edges of strokes to whole pixels (its stroke
+// adjustment), which at the export's own resolution moves them by up to a
+// pixel.
+async function exportedDrawings(engine, page, file) {
+  const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
+  fs.writeFileSync(file('page.pdf'), await exported('application/pdf'));
+  runTool('pdftoppm', ['-png', '-r', '144', '-singlefile', file('page.pdf'), file('pdf')]);
+  fs.writeFileSync(file('page.svg'), await exported('image/svg+xml'));
+  runTool('rsvg-convert', ['-o', file('svg.png'), file('page.svg')]);
+  return {
+    PNG: decodePng(await exported('image/png')),
+    PDF: halved(decodePng(fs.readFileSync(file('pdf.png')))),
+    SVG: decodePng(fs.readFileSync(file('svg.png'))),
+  };
+}
+
+function buildPage(engine, cases) {
+  const { page } = whitePage(engine, COLUMNS * CELL, Math.ceil(cases.length / COLUMNS) * CELL);
   cases.forEach((c, i) => {
-    const block = engine.create('graphic');
-    engine.setShape(block, engine.createShape(c.shape));
-    engine.setFill(block, engine.createFill('color'));
-    engine.setFillEnabled(block, false);
     const [x, y] = placeOf(i, c);
-    engine.setPositionX(block, x);
-    engine.setPositionY(block, y);
-    engine.setWidth(block, c.size[0]);
-    engine.setHeight(block, c.size[1]);
-    engine.appendChild(page, block);
-    engine.setStrokeEnabled(block, true);
-    engine.setStrokeColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
-    engine.setStrokeWidth(block, c.width);
+    const block = strokedBlock(engine, page, { shape: c.shape, x, y, size: c.size, width: c.width });
     engine.setStrokeStyle(block, c.style);
     if (c.dashes) engine.setStrokeDashArray(block, c.dashes);
     engine.setStrokeDashStartCap(block, c.cap);
@@ -406,13 +450,8 @@ const describe = (c) => `${c.shape} ${c.size.join(' x ')}, ${c.style} ${c.width}
   `${c.dashes ? ` dashed [${c.dashes.join(', ')}]` : ''}, ${c.cap} dash caps, ${c.position}`;
 
 test('every stroke style with every dash cap at every position draws its dash list in PNG, PDF and SVG', async (t) => {
-  const missing = ['pdftoppm', 'rsvg-convert'].filter((tool) => !hasTool(tool));
-  if (missing.length > 0) {
-    t.skip(`${missing.join(', ')} not installed (scripts/setup.sh installs them)`);
-    return;
-  }
-  const engine = cpuEngine(t);
-  const dir = tempDir(t);
+  const { engine, dir } = readersOrSkip(t) ?? {};
+  if (!engine) return;
   const wrong = [];
   for (const seed of SEEDS) {
     const cases = casesOf(generator(seed));
@@ -422,19 +461,7 @@ test('every stroke style with every dash cap at every position draws its dash li
     fs.writeFileSync(file('reference.svg'), referenceSvg(cases));
     runTool('rsvg-convert', ['-o', file('reference.png'), file('reference.svg')]);
     const reference = decodePng(fs.readFileSync(file('reference.png')));
-    const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
-    fs.writeFileSync(file('page.pdf'), await exported('application/pdf'));
-    // At twice the resolution, each 2 x 2 pixels then averaged: pdftoppm
-    // snaps the edges of strokes to whole pixels (its stroke adjustment),
-    // which at the export's own resolution moves them by up to a pixel.
-    runTool('pdftoppm', ['-png', '-r', '144', '-singlefile', file('page.pdf'), file('pdf')]);
-    fs.writeFileSync(file('page.svg'), await exported('image/svg+xml'));
-    runTool('rsvg-convert', ['-o', file('svg.png'), file('page.svg')]);
-    const drawings = {
-      PNG: decodePng(await exported('image/png')),
-      PDF: halved(decodePng(fs.readFileSync(file('pdf.png')))),
-      SVG: decodePng(fs.readFileSync(file('svg.png'))),
-    };
+    const drawings = await exportedDrawings(engine, page, file);
     for (const [format, drawn] of Object.entries(drawings)) {
       assert.deepEqual([drawn.width, drawn.height], [reference.width, reference.height], `${format} size`);
       for (const { i, off, inked } of differingCells(drawn, reference, cases)) {
@@ -457,25 +484,8 @@ function inkOf(picture) {
 // corner, drawn as PNG, PDF (pdftoppm at twice the resolution, halved) and
 // SVG (librsvg).
 async function drawings(engine, dir, name, { shape, size, width, dashes, style, cap, position }) {
-  const scene = engine.createScene();
-  engine.setFloat(scene, 'scene/dpi', 72);
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, size[0] + 100);
-  engine.setHeight(page, size[1] + 100);
-  engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 1, 1, 1, 1);
-  const block = engine.create('graphic');
-  engine.setShape(block, engine.createShape(shape));
-  engine.setFill(block, engine.createFill('color'));
-  engine.setFillEnabled(block, false);
-  engine.setPositionX(block, 50);
-  engine.setPositionY(block, 50);
-  engine.setWidth(block, size[0]);
-  engine.setHeight(block, size[1]);
-  engine.appendChild(page, block);
-  engine.setStrokeEnabled(block, true);
-  engine.setStrokeColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
-  engine.setStrokeWidth(block, width);
+  const { scene, page } = whitePage(engine, size[0] + 100, size[1] + 100);
+  const block = strokedBlock(engine, page, { shape, x: 50, y: 50, size, width });
   if (style) engine.setStrokeStyle(block, style);
   if (dashes) engine.setStrokeDashArray(block, dashes);
   if (cap) {
@@ -485,16 +495,7 @@ async function drawings(engine, dir, name, { shape, size, width, dashes, style, 
   if (position) engine.setStrokePosition(block, position);
   engine.update();
   const file = (extension) => path.join(dir, `${name}-${extension}`);
-  const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
-  fs.writeFileSync(file('page.pdf'), await exported('application/pdf'));
-  runTool('pdftoppm', ['-png', '-r', '144', '-singlefile', file('page.pdf'), file('pdf')]);
-  fs.writeFileSync(file('page.svg'), await exported('image/svg+xml'));
-  runTool('rsvg-convert', ['-o', file('svg.png'), file('page.svg')]);
-  const out = {
-    PNG: decodePng(await exported('image/png')),
-    PDF: halved(decodePng(fs.readFileSync(file('pdf.png')))),
-    SVG: decodePng(fs.readFileSync(file('svg.png'))),
-  };
+  const out = await exportedDrawings(engine, page, file);
   engine.destroy(scene);
   return out;
 }
@@ -505,13 +506,8 @@ async function drawings(engine, dir, name, { shape, size, width, dashes, style, 
 // rectangle (160 round) with [170, 170] are shorter than half a period:
 // no stroke.
 test('dashes fill closed outlines with whole periods, and outlines shorter than half a period have none', async (t) => {
-  const missing = ['pdftoppm', 'rsvg-convert'].filter((tool) => !hasTool(tool));
-  if (missing.length > 0) {
-    t.skip(`${missing.join(', ')} not installed (scripts/setup.sh installs them)`);
-    return;
-  }
-  const engine = cpuEngine(t);
-  const dir = tempDir(t);
+  const { engine, dir } = readersOrSkip(t) ?? {};
+  if (!engine) return;
   const circle = (round) => [round / Math.PI, round / Math.PI];
   const cases = [
     { name: 'a circle 201 round, [40, 40]', shape: 'ellipse', size: circle(201), dashes: [40, 40], inked: 0.5 },
@@ -535,13 +531,8 @@ test('dashes fill closed outlines with whole periods, and outlines shorter than 
 // own dasher capped the dashes of pictures and SVG documents otherwise:
 // 77 to 368 pixels differed from the PDF's).
 test('wide dashes with square caps along curves draw alike in PNG, PDF and SVG', async (t) => {
-  const missing = ['pdftoppm', 'rsvg-convert'].filter((tool) => !hasTool(tool));
-  if (missing.length > 0) {
-    t.skip(`${missing.join(', ')} not installed (scripts/setup.sh installs them)`);
-    return;
-  }
-  const engine = cpuEngine(t);
-  const dir = tempDir(t);
+  const { engine, dir } = readersOrSkip(t) ?? {};
+  if (!engine) return;
   for (const [k, c] of [
     { shape: 'ellipse', size: [100, 80], width: 80, style: 'DashedRound', cap: 'Square', position: 'Outer' },
     { shape: 'ellipse', size: [150, 150], width: 80, style: 'DashedRound', cap: 'Square', position: 'Outer' },
@@ -591,38 +582,17 @@ function pathCasesOf(random) {
 }
 
 test('dashed paths of lines and curves draw alike in PNG, PDF and SVG', async (t) => {
-  const missing = ['pdftoppm', 'rsvg-convert'].filter((tool) => !hasTool(tool));
-  if (missing.length > 0) {
-    t.skip(`${missing.join(', ')} not installed (scripts/setup.sh installs them)`);
-    return;
-  }
-  const engine = cpuEngine(t);
-  const dir = tempDir(t);
+  const { engine, dir } = readersOrSkip(t) ?? {};
+  if (!engine) return;
   const wrong = [];
   for (const seed of SEEDS) {
     const cases = pathCasesOf(generator(seed));
-    const scene = engine.createScene();
-    engine.setFloat(scene, 'scene/dpi', 72);
-    const page = engine.create('page');
-    engine.appendChild(scene, page);
-    engine.setWidth(page, COLUMNS * CELL);
-    engine.setHeight(page, Math.ceil(cases.length / COLUMNS) * CELL);
-    engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 1, 1, 1, 1);
+    const { scene, page } = whitePage(engine, COLUMNS * CELL, Math.ceil(cases.length / COLUMNS) * CELL);
     cases.forEach((c, i) => {
-      const block = engine.create('graphic');
-      const shape = engine.createShape('vector_path');
-      engine.setString(shape, 'shape/vector_path/path', c.d);
-      engine.setShape(block, shape);
-      engine.setFill(block, engine.createFill('color'));
-      engine.setFillEnabled(block, false);
-      engine.setPositionX(block, (i % COLUMNS) * CELL + 25);
-      engine.setPositionY(block, Math.floor(i / COLUMNS) * CELL + 25);
-      engine.setWidth(block, 100);
-      engine.setHeight(block, 100);
-      engine.appendChild(page, block);
-      engine.setStrokeEnabled(block, true);
-      engine.setStrokeColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
-      engine.setStrokeWidth(block, c.width);
+      const block = strokedBlock(engine, page, {
+        shape: 'vector_path', d: c.d,
+        x: (i % COLUMNS) * CELL + 25, y: Math.floor(i / COLUMNS) * CELL + 25, size: [100, 100], width: c.width,
+      });
       engine.setStrokeDashArray(block, c.dashes);
       for (const set of ['setStrokeStartCap', 'setStrokeEndCap', 'setStrokeDashStartCap', 'setStrokeDashEndCap']) {
         engine[set](block, c.cap);
@@ -631,13 +601,7 @@ test('dashed paths of lines and curves draw alike in PNG, PDF and SVG', async (t
     });
     engine.update();
     const file = (name) => path.join(dir, `${seed}-paths-${name}`);
-    const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
-    fs.writeFileSync(file('page.pdf'), await exported('application/pdf'));
-    runTool('pdftoppm', ['-png', '-r', '144', '-singlefile', file('page.pdf'), file('pdf')]);
-    fs.writeFileSync(file('page.svg'), await exported('image/svg+xml'));
-    runTool('rsvg-convert', ['-o', file('svg.png'), file('page.svg')]);
-    const pdf = halved(decodePng(fs.readFileSync(file('pdf.png'))));
-    const drawings = { PNG: decodePng(await exported('image/png')), SVG: decodePng(fs.readFileSync(file('svg.png'))) };
+    const { PDF: pdf, ...drawings } = await exportedDrawings(engine, page, file);
     for (const [format, drawn] of Object.entries(drawings)) {
       for (const { i, off, inked } of differingCells(drawn, pdf, cases)) {
         const c = cases[i];

@@ -364,6 +364,30 @@ TEST(PngFastDecodingTest, InterlacedFilesGiveThePixelsOfTheirPlainTwins) {
 // interlaced does, counting a quarter of its pixels and holding a few
 // rows: its 8 x 8 blocks, each of one grey, give their greys. Whole, it
 // stays beyond the budget.
+// A picture p beyond the pixel budget, in `png`: planned within `limits` at
+// a quarter of its pixels and within 8 MiB, decoded within them at width x
+// height, each decoded pixel (its column, its row, its four bytes) held by
+// `check`, which stops the decode's checks at its first fatal failure; and
+// refused without the limits.
+void expectDecodedReduced(const Bytes& png, const Picture& p, const DecodeLimits& limits, int width, int height,
+                          const std::function<void(int, int, const std::uint8_t*)>& check) {
+  auto plan = planDecode(png, limits);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  EXPECT_EQ(plan->workPixels, std::uint64_t(p.width) * p.height / 4);
+  EXPECT_LT(plan->peakBytes, std::uint64_t(8) << 20);
+  auto decoded = decodeImage(png, limits);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->width(), width);
+  ASSERT_EQ(decoded->height(), height);
+  for (int by = 0; by < height; ++by) {
+    for (int bx = 0; bx < width; ++bx) {
+      check(bx, by, decoded->data() + std::size_t(by) * decoded->rowBytes() + std::size_t(bx) * 4);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  EXPECT_NE(decodeImage(png).error().find("more than the decoder allows"), std::string::npos);
+}
+
 TEST(PngFastDecodingTest, AnInterlacedPictureBeyondThePixelBudgetDecodesReduced) {
   const Picture p{.width = 5793, .height = 5793, .colorType = 0, .depth = 1};
   ASSERT_GT(std::uint64_t(p.width) * p.height, DecodeLimits{}.maxPixels);
@@ -381,23 +405,11 @@ TEST(PngFastDecodingTest, AnInterlacedPictureBeyondThePixelBudgetDecodesReduced)
   std::mt19937 random(8);
   const Bytes png = withImageData(header(p, true), deflated(interlacedRows(p, rows, random), 1), [] { return 1 << 16; });
   const DecodeLimits limits{.maxSide = 724, .keepJpegScale = true};
-  auto plan = planDecode(png, limits);
-  ASSERT_TRUE(plan.has_value()) << plan.error();
-  EXPECT_EQ(plan->workPixels, std::uint64_t(p.width) * p.height / 4);
-  EXPECT_LT(plan->peakBytes, std::uint64_t(8) << 20);
-  auto decoded = decodeImage(png, limits);
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
-  ASSERT_EQ(decoded->width(), 725);
-  ASSERT_EQ(decoded->height(), 725);
-  for (int by = 0; by < 725; ++by) {
-    for (int bx = 0; bx < 725; ++bx) {
-      const std::uint8_t* pixel = decoded->data() + std::size_t(by) * decoded->rowBytes() + std::size_t(bx) * 4;
-      const std::uint8_t value = grey(std::uint32_t(bx), std::uint32_t(by)) ? 255 : 0;
-      ASSERT_EQ(pixel[0], value) << bx << ", " << by;
-      ASSERT_EQ(pixel[3], 255);
-    }
-  }
-  EXPECT_NE(decodeImage(png).error().find("more than the decoder allows"), std::string::npos);
+  expectDecodedReduced(png, p, limits, 725, 725, [&](int bx, int by, const std::uint8_t* pixel) {
+    const std::uint8_t value = grey(std::uint32_t(bx), std::uint32_t(by)) ? 255 : 0;
+    ASSERT_EQ(pixel[0], value) << bx << ", " << by;
+    ASSERT_EQ(pixel[3], 255);
+  });
 }
 
 // Rows of three and four bytes a pixel, each with a filter of its own, the
@@ -566,22 +578,10 @@ TEST(PngFastDecodingTest, AnInterlacedPictureOfAGammaOfItsOwnBeyondThePixelBudge
     const Picture four{.width = 4, .height = 1, .colorType = 0, .depth = 2, .gamma = gamma};
     const Bitmap greys = libpngDecode(withImageData(header(four), deflated({0, 0x1b}, 6), [] { return 9; }));
     const DecodeLimits limits{.maxSide = 876, .keepJpegScale = true};
-    auto plan = planDecode(png, limits);
-    ASSERT_TRUE(plan.has_value()) << plan.error();
-    EXPECT_EQ(plan->workPixels, std::uint64_t(p.width) * p.height / 4);
-    EXPECT_LT(plan->peakBytes, std::uint64_t(8) << 20);
-    auto decoded = decodeImage(png, limits);
-    ASSERT_TRUE(decoded.has_value()) << decoded.error();
-    ASSERT_EQ(decoded->width(), 876);
-    ASSERT_EQ(decoded->height(), 625);
-    for (int by = 0; by < 625; ++by) {
-      for (int bx = 0; bx < 876; ++bx) {
-        const std::uint8_t* pixel = decoded->data() + std::size_t(by) * decoded->rowBytes() + std::size_t(bx) * 4;
-        const std::uint8_t* expected = greys.data() + std::size_t(grey(std::uint32_t(bx), std::uint32_t(by))) * 4;
-        ASSERT_EQ(std::memcmp(pixel, expected, 4), 0) << bx << ", " << by;
-      }
-    }
-    EXPECT_NE(decodeImage(png).error().find("more than the decoder allows"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(expectDecodedReduced(png, p, limits, 876, 625, [&](int bx, int by, const std::uint8_t* pixel) {
+      const std::uint8_t* expected = greys.data() + std::size_t(grey(std::uint32_t(bx), std::uint32_t(by))) * 4;
+      ASSERT_EQ(std::memcmp(pixel, expected, 4), 0) << bx << ", " << by;
+    }));
   }
 }
 

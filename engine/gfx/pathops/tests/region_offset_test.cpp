@@ -13,15 +13,13 @@
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/region_offset.h"
+#include "engine/gfx/pathops/tests/area_measures.h"
 
 namespace qor::gfx::region_offset_test {
 namespace {
 
-double area(const Path& p) {
-  double sum = 0.0;
-  for (const auto& poly : flattenPath(p, 0.01f)) sum += signedArea(poly);
-  return std::abs(sum);
-}
+using testing::area;
+using testing::perimeterOf;
 
 // The area where two results differ.
 double apart(const Path& a, const Path& b) {
@@ -34,36 +32,12 @@ double apart(const Path& a, const Path& b) {
 // miter limit) and polygons with holes by the even-odd rule, some turned
 // the other way round, some overlapping.
 std::vector<Path> shapesOf(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> at(0.0f, 200.0f), side(4.0f, 80.0f);
-  std::vector<Path> shapes;
-  for (int i = 0; i < 8; ++i) {
-    const float x = at(random), y = at(random), w = side(random), h = side(random);
-    Path p;
-    const PathDirection direction = random() % 2 ? PathDirection::Clockwise : PathDirection::CounterClockwise;
-    switch (random() % 4) {
-      case 0: p.addRect({x, y, x + w, y + h}, direction); break;
-      case 1: p.addOval({x, y, x + w, y + h}, direction); break;
-      case 2: {
-        const int points = 3 + int(random() % 5);
-        for (int k = 0; k < points * 2; ++k) {
-          const float r = (k % 2 ? 0.15f : 0.5f) * w;
-          const float a = float(k) * 3.14159265f / float(points);
-          const glm::vec2 q{x + r * std::cos(a), y + r * std::sin(a)};
-          if (k == 0) p.moveTo(q); else p.lineTo(q);
-        }
-        p.close();
-        break;
-      }
-      default:
+  return testing::seededShapes(
+      seed, 8, 200.0f, 4.0f, 80.0f, [](std::mt19937& random) { return 3 + int(random() % 5); },
+      [](Path& p, float x, float y, float w, float h, PathDirection direction) {
         p.addRect({x, y, x + w, y + h}, direction);
         p.addRect({x + w * 0.25f, y + h * 0.25f, x + w * 0.75f, y + h * 0.75f}, direction);
-        p.setFillRule(FillRule::EvenOdd);
-        break;
-    }
-    shapes.push_back(std::move(p));
-  }
-  return shapes;
+      });
 }
 
 // What lies in `a` and not in `b`.
@@ -71,16 +45,6 @@ double outside(const Path& a, const Path& b) {
   const auto d = pathOp(a, b, PathOp::Difference);
   EXPECT_TRUE(d.has_value());
   return d ? area(*d) : 1e9;
-}
-
-double perimeterOf(const Path& p) {
-  double sum = 0.0;
-  for (const auto& poly : flattenPath(p, 0.05f)) {
-    for (std::size_t i = 0; i < poly.points.size(); ++i) {
-      sum += glm::length(poly.points[(i + 1) % poly.points.size()] - poly.points[i]);
-    }
-  }
-  return sum;
 }
 
 // With round joins the two ways give one area. With mitred ones the

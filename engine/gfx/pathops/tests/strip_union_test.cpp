@@ -14,58 +14,24 @@
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/region_offset.h"
 #include "engine/gfx/pathops/strip_union.h"
+#include "engine/gfx/pathops/tests/area_measures.h"
 
 namespace qor::gfx::strip_union_test {
 namespace {
 
-double area(const Path& p) {
-  double sum = 0.0;
-  for (const auto& poly : flattenPath(p, 0.01f)) sum += signedArea(poly);
-  return std::abs(sum);
-}
-
-double perimeterOf(const Path& p) {
-  double sum = 0.0;
-  for (const auto& poly : flattenPath(p, 0.05f)) {
-    for (std::size_t i = 0; i < poly.points.size(); ++i) {
-      sum += glm::length(poly.points[(i + 1) % poly.points.size()] - poly.points[i]);
-    }
-  }
-  return sum;
-}
+using testing::area;
+using testing::perimeterOf;
 
 // Shapes of a seed over a page of `extent`: rectangles, ellipses and stars
 // with sharp tips, of `size` at most, some with a hole by the even-odd
 // rule, some turned the other way round.
 std::vector<Path> shapesOf(std::uint32_t seed, int count, float extent, float size) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> at(0.0f, extent), side(size * 0.2f, size);
-  std::vector<Path> shapes;
-  for (int i = 0; i < count; ++i) {
-    const float x = at(random), y = at(random), w = side(random), h = side(random);
-    Path p;
-    const PathDirection direction = random() % 2 ? PathDirection::Clockwise : PathDirection::CounterClockwise;
-    switch (random() % 4) {
-      case 0: p.addRect({x, y, x + w, y + h}, direction); break;
-      case 1: p.addOval({x, y, x + w, y + h}, direction); break;
-      case 2:
-        for (int k = 0; k < 10; ++k) {
-          const float r = (k % 2 ? 0.15f : 0.5f) * w;
-          const float a = float(k) * 3.14159265f / 5.0f;
-          const glm::vec2 q{x + r * std::cos(a), y + r * std::sin(a)};
-          if (k == 0) p.moveTo(q); else p.lineTo(q);
-        }
-        p.close();
-        break;
-      default:
+  return testing::seededShapes(
+      seed, count, extent, size * 0.2f, size, [](std::mt19937&) { return 5; },
+      [](Path& p, float x, float y, float w, float h, PathDirection direction) {
         p.addOval({x, y, x + w, y + h}, direction);
         p.addRect({x + w * 0.3f, y + h * 0.3f, x + w * 0.7f, y + h * 0.7f}, direction);
-        p.setFillRule(FillRule::EvenOdd);
-        break;
-    }
-    shapes.push_back(std::move(p));
-  }
-  return shapes;
+      });
 }
 
 // Rows of small letters apart from one another, each an outer contour

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/canvas/canvas.h"
@@ -127,6 +128,23 @@ std::vector<std::string> pageContents(const std::vector<std::uint8_t>& bytes, QP
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A written document read back: its bytes, which `pdf` reads from as long
+// as it lives, and the text of its pages' content streams.
+struct ReadBack {
+  std::vector<std::uint8_t> bytes;
+  QPDF pdf;
+  std::vector<std::string> contents;
+};
+
+// Closes `doc` and reads it back into `out`, which has `pages` pages.
+void closeAndRead(DocumentWriter& doc, std::size_t pages, ReadBack& out) {
+  auto bytes = doc.close();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  out.bytes = std::move(*bytes);
+  out.contents = pageContents(out.bytes, out.pdf);
+  ASSERT_EQ(out.contents.size(), pages);
+}
+
 // A page with a spot fill, a spot stroke that overprints, a process colour
 // inside a translucent layer (a group of its own) and plain RGB: the key
 // colours' operators become the inks', the plain colour stays RGB.
@@ -146,13 +164,10 @@ TEST(DocumentColorsTest, WrittenPagesPrintTheirInks) {
   page->restore();
   page->drawRect({50, 50, 90, 90}, Paint(Color4f{0.25f, 0.5f, 0.75f, 1}));
   doc->endPage();
-  auto bytes = doc->close();
-  ASSERT_TRUE(bytes.has_value()) << bytes.error();
-
-  QPDF pdf;
-  const std::vector<std::string> contents = pageContents(*bytes, pdf);
-  ASSERT_EQ(contents.size(), 1u);
-  const std::string& page1 = contents[0];
+  ReadBack read;
+  ASSERT_NO_FATAL_FAILURE(closeAndRead(*doc, 1, read));
+  QPDF& pdf = read.pdf;
+  const std::string& page1 = read.contents[0];
   EXPECT_TRUE(contains(page1, "/Ink0 cs 0.5 scn")) << page1;
   EXPECT_TRUE(contains(page1, "/Ink0 CS 1 SCN")) << page1;
   EXPECT_TRUE(contains(page1, "0.25 0.5 0.75 rg")) << page1;
@@ -209,12 +224,10 @@ TEST(DocumentColorsTest, AnUnderlayerMultipliesAloneAndLeavesTheGroupsAsTheyAre)
     page->drawRect({50, 50, 90, 90}, Paint(Color4f{0.25f, 0.5f, 0.75f, 1}));
     doc->endPage();
   }
-  auto bytes = doc->close();
-  ASSERT_TRUE(bytes.has_value()) << bytes.error();
-
-  QPDF pdf;
-  const std::vector<std::string> contents = pageContents(*bytes, pdf);
-  ASSERT_EQ(contents.size(), 2u);
+  ReadBack read;
+  ASSERT_NO_FATAL_FAILURE(closeAndRead(*doc, 2, read));
+  QPDF& pdf = read.pdf;
+  const std::vector<std::string>& contents = read.contents;
   auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string& text = contents[i];
