@@ -25,8 +25,11 @@ struct FrameRequest {
   // smaller than the camera's resolution); an offscreen pass scales its
   // canvas by it while the systems draw.
   float scale = 1.0f;
-  // A block: world coordinates to the canvas's device units.
+  // A block: world coordinates to the canvas's device units; with
+  // `worldOrigin`, world coordinates less that block's world translation
+  // (render::BlockDrawOptions).
   gfx::Matrix worldToDevice;
+  ecs::Entity worldOrigin = ecs::nullEntity;
 
   // What the export that asks for the drawing is, if any.
   ExportContext exportContext;

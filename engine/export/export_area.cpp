@@ -7,11 +7,13 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/origin_relative_world.h"
 #include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
@@ -81,15 +83,17 @@ designblocks::BoundingBox sceneHierarchyBounds(core::ServiceRegistry& services, 
 // block with children covers their bounds, a text block the ink of its
 // glyphs together with its frame. `size` and `centre` hold the frame's on
 // entry and keep it where there is no overhang to measure.
+// The bounds are measured relative to the world origin of the block's
+// drawing, so that they are the same wherever the block lies.
 void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::vec2& size, glm::vec2& centre) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (registry.allOf<scene::Children>(block)) {
-    const auto* world = registry.tryGet<scene::LocalToWorld>(block);
-    const designblocks::BoundingBox box = getHierarchyBoundingBox(services, block);
-    if (world == nullptr || !spans(box)) return;
-    const glm::mat4 inverse = types::invertTransform(world->value);
-    const glm::vec2 p0 = glm::vec2(inverse * glm::vec4(box.min, 0.0f, 1.0f));
-    const glm::vec2 p1 = glm::vec2(inverse * glm::vec4(box.max, 0.0f, 1.0f));
+    const ecs::Entity origin = scene::worldOriginFor(registry, block);
+    const designblocks::BoundingBox box = getHierarchyBoundingBox(services, block, origin);
+    if (!registry.allOf<scene::LocalToWorld>(block) || !spans(box)) return;
+    const glm::dmat4 inverse = glm::inverse(scene::worldFromOrigin(registry, block, origin));
+    const glm::vec2 p0 = glm::vec2(inverse * glm::dvec4(box.min, 0.0, 1.0));
+    const glm::vec2 p1 = glm::vec2(inverse * glm::dvec4(box.max, 0.0, 1.0));
     const glm::vec2 d = p1 - p0;
     if (!(d.x > 0.0f && d.y > 0.0f)) return;
     size = d;
@@ -112,11 +116,14 @@ void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::ve
 }
 
 // Where the area lies in the world: its centre, its size and the angle of
-// the block's x axis; a refusal for an area without extent.
+// the block's x axis; a refusal for an area without extent. The centre
+// also relative to the world origin the block is drawn from.
 struct WorldArea {
   glm::vec2 centre{0.0f, 0.0f};
   glm::vec2 size{0.0f, 0.0f};
   float angle = 0.0f;
+  ecs::Entity origin = ecs::nullEntity;
+  glm::vec2 centreFromOrigin{0.0f, 0.0f};
 };
 
 Result<WorldArea> worldAreaOf(core::ServiceRegistry& services, const entities::UpToDate& fresh, ecs::Entity block,
@@ -133,6 +140,7 @@ Result<WorldArea> worldAreaOf(core::ServiceRegistry& services, const entities::U
     area.size = extentOf(box);
     if (!usableExtent(area.size.x) || !usableExtent(area.size.y)) return sizeZero(block, area.size);
     area.centre = box.min + area.size * 0.5f;
+    area.centreFromOrigin = area.centre;
     return area;
   }
   const auto* frame = designblocks::frameOf(fresh, registry, block);
@@ -165,6 +173,9 @@ Result<WorldArea> worldAreaOf(core::ServiceRegistry& services, const entities::U
   if (const auto* s = registry.tryGet<scene::Scale>(block)) scale = s->value;
   const glm::vec4 c = world * glm::vec4(centre.x, centre.y, 0.0f, 1.0f);
   area.centre = {c.x, c.y};
+  area.origin = scene::worldOriginFor(registry, block);
+  area.centreFromOrigin = glm::vec2(scene::worldFromOrigin(registry, block, area.origin) *
+                                    glm::dvec4(centre.x, centre.y, 0.0, 1.0));
   const glm::vec4 a = scale.x * world[0];
   const glm::vec4 b = scale.y * world[1];
   area.angle = std::atan(a.y / a.x);
@@ -253,9 +264,13 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const enti
   area.exact = exact;
   area.width = std::int32_t(rw);
   area.height = std::int32_t(rh);
-  area.worldToOutput = gfx::Matrix::translate(outputCentre.x, outputCentre.y) * gfx::Matrix::scale(zoom, zoom) *
-                       gfx::Matrix::rotate(-world.angle * 180.0f / std::numbers::pi_v<float>) *
-                       gfx::Matrix::translate(-world.centre.x, -world.centre.y);
+  const gfx::Matrix centredToOutput = gfx::Matrix::translate(outputCentre.x, outputCentre.y) *
+                                      gfx::Matrix::scale(zoom, zoom) *
+                                      gfx::Matrix::rotate(-world.angle * 180.0f / std::numbers::pi_v<float>);
+  area.worldToOutput = centredToOutput * gfx::Matrix::translate(-world.centre.x, -world.centre.y);
+  area.worldOrigin = world.origin;
+  area.originToOutput =
+      centredToOutput * gfx::Matrix::translate(-world.centreFromOrigin.x, -world.centreFromOrigin.y);
   return area;
 }
 

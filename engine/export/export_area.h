@@ -27,6 +27,11 @@ struct ExportArea {
   // World coordinates to output pixels (points for PDF): onto the rounded
   // size for rasters, the exact size for SVG and PDF.
   gfx::Matrix worldToOutput;
+  // The block relative to whose origin the drawing takes world coordinates
+  // (scene::worldOriginFor), and the same mapping from those coordinates:
+  // what the block is drawn with, the same wherever it lies in the world.
+  ecs::Entity worldOrigin = ecs::nullEntity;
+  gfx::Matrix originToOutput;
 };
 
 // Pixels per point of the PDF pages of `scene`: its DPI over 72, or 1

@@ -13,7 +13,8 @@ std::optional<Error> drawExportedBlock(core::ServiceRegistry& services, gfx::Can
   entities::FrameRequest request;
   request.canvas = &canvas;
   request.block = block;
-  request.worldToDevice = area.worldToOutput;
+  request.worldToDevice = area.originToOutput;
+  request.worldOrigin = area.worldOrigin;
   request.exportContext.exporting = true;
   request.exportContext.maskedColor = drawing.maskedColor;
   request.rasterDensity = drawing.pdfPixelsPerPoint;

@@ -8,6 +8,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/base/origin_relative_world.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -31,7 +32,8 @@ void join(designblocks::BoundingBox& into, const designblocks::BoundingBox& box)
 
 }  // namespace
 
-designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& services, ecs::Entity block) {
+designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& services, ecs::Entity block,
+                                                  ecs::Entity origin) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
   const auto& registry = entities.registry;
   designblocks::BoundingBox result;
@@ -42,14 +44,15 @@ designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& service
     const ecs::Entity e = pending.back();
     pending.pop_back();
     if (!registry.valid(e) || !visited.insert(e).second) continue;
-    join(result, designblocks::DesignBlockUtils::getGlobalBoundingBox(e, entities, false, false));
+    join(result, scene::frameBoundsFromOrigin(registry, e, origin));
     if (registry.allOf<designblocks::Text>(e)) {
-      const auto* world = registry.tryGet<scene::LocalToWorld>(e);
-      if (const auto ink = designblocks::getTextInkBounds(services, e); ink && world != nullptr) {
+      const glm::mat4 world(scene::worldFromOrigin(registry, e, origin));
+      if (const auto ink = designblocks::getTextInkBounds(services, e);
+          ink && registry.allOf<scene::LocalToWorld>(e)) {
         designblocks::BoundingBox mapped;
         for (const glm::vec2 corner : {glm::vec2(ink->left, ink->top), glm::vec2(ink->right, ink->top),
                                        glm::vec2(ink->left, ink->bottom), glm::vec2(ink->right, ink->bottom)}) {
-          const glm::vec4 p = world->value * glm::vec4(corner.x, corner.y, 0.0f, 1.0f);
+          const glm::vec4 p = world * glm::vec4(corner.x, corner.y, 0.0f, 1.0f);
           mapped.min = glm::min(mapped.min, glm::vec2(p));
           mapped.max = glm::max(mapped.max, glm::vec2(p));
         }

@@ -10,7 +10,10 @@ namespace qor::exports {
 // The axis-aligned world box of the block's frame, joined for a text block
 // with the ink of its glyphs and then with the boxes of its children that
 // are not generated blocks, at any depth. Blocks without bounds add
-// nothing; the empty box (min +inf, max -inf) when none has any.
-designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& services, ecs::Entity block);
+// nothing; the empty box (min +inf, max -inf) when none has any. With
+// `origin`, in world coordinates less that block's world translation
+// (scene::worldFromOrigin).
+designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& services, ecs::Entity block,
+                                                  ecs::Entity origin = ecs::nullEntity);
 
 }  // namespace qor::exports

@@ -14,6 +14,7 @@
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/origin_relative_world.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
 #include "engine/gfx/pathops/strip_union.h"
@@ -102,7 +103,7 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, co
 float boundedOffset(const entities::SceneEntitiesService& entities, ecs::Entity page, gfx::Rect extent,
                     float offset) {
   if (std::isnan(offset) || offset == 0.0f) return 0.0f;
-  const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true);
+  const auto box = scene::frameBoundsFromOrigin(entities.registry, page, page, true);
   for (const glm::vec2 corner : {box.min, box.max}) {
     if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) continue;
     extent.left = std::min(extent.left, corner.x);
@@ -114,15 +115,13 @@ float boundedOffset(const entities::SceneEntitiesService& entities, ecs::Entity 
   return std::isfinite(reach) ? std::clamp(offset, -reach, reach) : offset;
 }
 
-// The world to the page's coordinates.
+// The world, less the page's world translation, to the page's coordinates.
 glm::mat3 worldToPage(const ecs::Registry& registry, ecs::Entity page) {
+  const glm::mat4 inverse(glm::inverse(scene::worldFromOrigin(registry, page, page)));
   glm::mat3 toPage(1.0f);
-  if (const auto* world = registry.tryGet<scene::LocalToWorld>(page)) {
-    const glm::mat4 inverse = glm::inverse(world->value);
-    toPage[0] = glm::vec3(inverse[0][0], inverse[0][1], inverse[0][3]);
-    toPage[1] = glm::vec3(inverse[1][0], inverse[1][1], inverse[1][3]);
-    toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
-  }
+  toPage[0] = glm::vec3(inverse[0][0], inverse[0][1], inverse[0][3]);
+  toPage[1] = glm::vec3(inverse[1][0], inverse[1][1], inverse[1][3]);
+  toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
   return toPage;
 }
 
@@ -134,8 +133,10 @@ gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const E
   std::vector<gfx::Path> areas;
   {
     PageFillOff fillOff(registry, page);
+    // Relative to the page's origin, so that the outline is the same
+    // wherever the page lies.
     areas = render::PathUtils::extractHierarchyAreas(services, page, options.underlayerMaxError,
-                                                     options.underlayerRenderRatio);
+                                                     options.underlayerRenderRatio, page);
   }
   const glm::mat3 toPage = worldToPage(registry, page);
   std::optional<gfx::Rect> extent;

@@ -25,8 +25,14 @@
 namespace qor::render {
 
 struct BlockDrawOptions {
-  // World coordinates to the canvas's device pixels.
+  // World coordinates to the canvas's device pixels; with `worldOrigin`,
+  // world coordinates less that block's world translation.
   gfx::Matrix worldToDevice;
+  // Where set, world coordinates are taken relative to this block's origin
+  // and each block is drawn with its transforms composed up to it
+  // (scene::worldFromOrigin), so that what an export draws does not depend
+  // on how far from the world's origin its block lies.
+  ecs::Entity worldOrigin = ecs::nullEntity;
   // Export rendering: blocks whose `exportable` flag is off are left out
   // and every page clips its content.
   bool exporting = false;

@@ -11,6 +11,7 @@
 #include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/designblocks/base/block_geometry.h"
 #include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/origin_relative_world.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/frame_request.h"
@@ -105,8 +106,18 @@ float effectiveRenderRatio(float w, float h, float renderRatio, int maxTextureSi
   return ratio > 0.0f ? ratio : 1.0f;
 }
 
-gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entity> blocks, float tolerance,
-                         float renderRatio) {
+namespace {
+
+// The top-left corner of the union of the blocks' world bounds, relative
+// to `origin` (scene::frameBoundsFromOrigin), and the outline traced from
+// what they draw relative to it, as extractContour gives it.
+struct TracedContour {
+  glm::vec2 corner{INFINITY, INFINITY};
+  gfx::Path path;
+};
+
+TracedContour traceContour(core::ServiceRegistry& services, std::vector<ecs::Entity> blocks, float tolerance,
+                           float renderRatio, ecs::Entity origin) {
   auto& entities = services.get<SceneEntitiesService>();
   const auto& registry = entities.registry;
   std::erase_if(blocks, [&](ecs::Entity block) { return !registry.valid(block); });
@@ -121,10 +132,12 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   glm::vec2 min{INFINITY, INFINITY};
   glm::vec2 max{-INFINITY, -INFINITY};
   for (const ecs::Entity block : blocks) {
-    const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
+    const auto box = scene::frameBoundsFromOrigin(registry, block, origin);
     min = glm::min(min, glm::min(box.min, box.max));
     max = glm::max(max, glm::max(box.min, box.max));
   }
+  TracedContour contour;
+  contour.corner = min;
   const float p = pixelsPerUnit(entities, blocks.front());
   const float w = p * (max.x - min.x);
   const float h = p * (max.y - min.y);
@@ -168,6 +181,7 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   BlockDrawOptions options;
   options.exporting = true;
   options.rootWithoutStroke = true;
+  options.worldOrigin = origin;
   options.worldToDevice =
       gfx::Matrix::translate(1.0f, 1.0f) * gfx::Matrix::scale(sx, sy) * gfx::Matrix::translate(-min.x, -min.y);
   for (const ecs::Entity block : blocks) drawBlockTree(services, *surface->getCanvas(), block, options);
@@ -177,20 +191,27 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
     log(services, logger::LogLevel::Error, "PathUtils::extractContour: " + traced.error());
     return {};
   }
-  gfx::Path path = std::move(*traced);
-  path.transform(gfx::Matrix::scale(1.0f / sx, 1.0f / sy).toGlm());
-  return path;
+  contour.path = std::move(*traced);
+  contour.path.transform(gfx::Matrix::scale(1.0f / sx, 1.0f / sy).toGlm());
+  return contour;
+}
+
+}  // namespace
+
+gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entity> blocks, float tolerance,
+                         float renderRatio) {
+  return traceContour(services, std::move(blocks), tolerance, renderRatio, ecs::nullEntity).path;
 }
 
 std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
-                                             float renderRatio) {
+                                             float renderRatio, ecs::Entity origin) {
   auto& entities = services.get<SceneEntitiesService>();
   const auto& registry = entities.registry;
   if (!registry.valid(root)) return {};
   std::vector<ecs::Entity> fallback;
   // The glyph outlines of texts and the areas of the blocks that are their
   // shapes filled with a solid colour.
-  SolidFillAreas solidAreas(services);
+  SolidFillAreas solidAreas(services, origin);
   std::vector<gfx::Path> areas;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
     // The page's title and borders are for editing only.
@@ -200,8 +221,8 @@ std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ec
       // they are (the caller unites the areas); traced from what it draws
       // otherwise (colour emoji, text not laid out).
       if (auto glyphs = designblocks::getTextOutlinePath(services, block, false); glyphs && !glyphs->isEmpty()) {
-        if (const auto* world = registry.tryGet<scene::LocalToWorld>(block)) {
-          glyphs->transform(editor::reduceTo3x3(world->value).toGlm());
+        if (registry.allOf<scene::LocalToWorld>(block)) {
+          glyphs->transform(editor::reduceTo3x3(glm::mat4(scene::worldFromOrigin(registry, block, origin))).toGlm());
         }
         areas.push_back(std::move(*glyphs));
         return;
@@ -222,15 +243,11 @@ std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ec
     }
   });
   if (fallback.empty()) return areas;
-  glm::vec2 corner{INFINITY, INFINITY};
-  for (const ecs::Entity block : fallback) {
-    const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
-    corner = glm::min(corner, glm::min(box.min, box.max));
-  }
-  gfx::Path traced = extractContour(services, fallback, tolerance, renderRatio);
-  if (!traced.isEmpty() && std::isfinite(corner.x) && std::isfinite(corner.y)) {
-    traced.transform(gfx::Matrix::translate(corner.x, corner.y).toGlm());
-    areas.push_back(std::move(traced));
+  TracedContour traced = traceContour(services, fallback, tolerance, renderRatio, origin);
+  const glm::vec2 corner = traced.corner;
+  if (!traced.path.isEmpty() && std::isfinite(corner.x) && std::isfinite(corner.y)) {
+    traced.path.transform(gfx::Matrix::translate(corner.x, corner.y).toGlm());
+    areas.push_back(std::move(traced.path));
   }
   return areas;
 }

@@ -40,10 +40,12 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
                                   float renderRatio);
 
 // The areas whose union extractHierarchyContour gives, in world
-// coordinates: each text's glyphs, each solid shape, and what is traced
-// (one area), for a caller that unites them in a way of its own.
+// coordinates (less the world translation of `origin`, as
+// scene::worldFromOrigin places blocks, where it is set): each text's
+// glyphs, each solid shape, and what is traced (one area), for a caller
+// that unites them in a way of its own.
 std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
-                                             float renderRatio);
+                                             float renderRatio, ecs::Entity origin = ecs::nullEntity);
 
 // The resolution scale (gfx::pathOp's) at which those areas are united:
 // their curves within a quarter of a render pixel at `renderRatio`.

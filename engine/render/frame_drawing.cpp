@@ -203,6 +203,7 @@ void drawSceneFrame(core::ServiceRegistry& services, const entities::FrameReques
 void drawBlockFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) {
   BlockDrawOptions options;
   options.worldToDevice = request.worldToDevice;
+  options.worldOrigin = request.worldOrigin;
   options.exporting = request.exportContext.exporting;
   options.maskedColor = request.exportContext.maskedColor;
   options.rasterDensity = request.rasterDensity;

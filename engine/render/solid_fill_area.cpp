@@ -50,8 +50,8 @@ std::optional<gfx::Path> TreeDrawer::solidFillArea(ecs::Entity block) {
 
 }  // namespace tree_drawing
 
-SolidFillAreas::SolidFillAreas(core::ServiceRegistry& services)
-    : services_(services), surface_(gfx::Surface::makeRaster(1, 1)) {}
+SolidFillAreas::SolidFillAreas(core::ServiceRegistry& services, ecs::Entity origin)
+    : services_(services), origin_(origin), surface_(gfx::Surface::makeRaster(1, 1)) {}
 
 SolidFillAreas::~SolidFillAreas() = default;
 
@@ -60,6 +60,7 @@ std::optional<gfx::Path> SolidFillAreas::of(ecs::Entity block) {
   BlockDrawOptions options;
   options.exporting = true;
   options.rootWithoutStroke = true;
+  options.worldOrigin = origin_;
   return tree_drawing::TreeDrawer(services_, *surface_->getCanvas(), options).solidFillArea(block);
 }
 

@@ -18,12 +18,14 @@ class Surface;
 
 namespace qor::render {
 
-// The areas, in world coordinates, that blocks cover when each is drawn as
-// contour_extraction.h draws them (as an export draws them, without their
-// own strokes and drop shadows), read for one block after another.
+// The areas, in world coordinates (less the world translation of `origin`
+// where it is set, BlockDrawOptions::worldOrigin), that blocks cover when
+// each is drawn as contour_extraction.h draws them (as an export draws
+// them, without their own strokes and drop shadows), read for one block
+// after another.
 class SolidFillAreas {
  public:
-  explicit SolidFillAreas(core::ServiceRegistry& services);
+  explicit SolidFillAreas(core::ServiceRegistry& services, ecs::Entity origin = ecs::nullEntity);
   ~SolidFillAreas();
   SolidFillAreas(const SolidFillAreas&) = delete;
   SolidFillAreas& operator=(const SolidFillAreas&) = delete;
@@ -39,6 +41,7 @@ class SolidFillAreas {
 
  private:
   core::ServiceRegistry& services_;
+  ecs::Entity origin_;
   // The drawer reads blocks without drawing; it is given a canvas of one
   // pixel all the same.
   std::unique_ptr<gfx::Surface> surface_;

@@ -256,9 +256,8 @@ std::optional<gfx::Matrix> TreeDrawer::animatedWorld(ecs::Entity block, const de
                                                      const animation::AnimatedBlockState& state) const {
   const auto& registry = entities_.registry;
   gfx::Matrix parentWorld;
-  if (const auto* parent = registry.tryGet<scene::Parent>(block);
-      parent != nullptr && registry.valid(parent->value) && registry.allOf<scene::LocalToWorld>(parent->value)) {
-    parentWorld = affinePart(registry.get<scene::LocalToWorld>(parent->value).value);
+  if (const auto* parent = registry.tryGet<scene::Parent>(block); parent != nullptr && registry.valid(parent->value)) {
+    parentWorld = restWorldOf(parent->value);
   }
   const auto parentInverse = parentWorld.invert();
   if (!parentInverse) return std::nullopt;

@@ -24,6 +24,7 @@
 #include "engine/designblocks/base/block_geometry.h"
 #include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/origin_relative_world.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/core/blender.h"
@@ -189,10 +190,10 @@ class TreeDrawer {
   void openLayer(BlockGeometry& geometry, float opacity, std::optional<types::BlendMode> blend, float blurSigma,
                  bool leaf, const gfx::Matrix& local);
 
+  // The block's world matrix without its animations, relative to the
+  // drawing's world origin (identity without one).
   gfx::Matrix restWorldOf(ecs::Entity block) const {
-    const auto& registry = entities_.registry;
-    return registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)
-                                                      : gfx::Matrix();
+    return affinePart(glm::mat4(scene::worldFromOrigin(entities_.registry, block, options_.worldOrigin)));
   }
 
   // The world matrix the block is drawn with, the moves of its animated

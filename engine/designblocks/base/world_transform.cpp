@@ -50,7 +50,10 @@ glm::mat4 scaling(const glm::vec3& factors) {
 }  // namespace
 
 ecs::Entity findReferenceAncestor(const entities::SceneEntitiesService& entities, ecs::Entity block) {
-  const auto& registry = entities.registry;
+  return findReferenceAncestor(entities.registry, block);
+}
+
+ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity block) {
   const auto* parent = registry.tryGet<Parent>(block);
   // Bounded by the number of entities, so that a cycle cannot hang the walk.
   std::size_t steps = registry.alive() + 1;

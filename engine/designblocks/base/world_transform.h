@@ -14,6 +14,7 @@ namespace qor::scene {
 // The nearest ancestor that is neither a group nor a track, or the null
 // entity when the chain of parents runs out first.
 ecs::Entity findReferenceAncestor(const entities::SceneEntitiesService& entities, ecs::Entity block);
+ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity block);
 // The same through a fold that keeps each block's answer for its walk, so
 // that asking it of every block of a chain of groups costs the chain once.
 ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity block,

@@ -9,7 +9,11 @@
 namespace qor::gfx {
 
 glm::vec2 worldDirectionInLocalUnits(const glm::mat4& localToWorld, glm::vec2 direction) {
-  const glm::mat4 inverse = glm::inverse(localToWorld);
+  // A direction: the translation plays no part, and far from the origin
+  // (near the largest floats) it took the inverse beyond the floats.
+  glm::mat4 linear = localToWorld;
+  linear[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  const glm::mat4 inverse = glm::inverse(linear);
   const glm::vec2 local = direction.x * glm::vec2(inverse[0]) + direction.y * glm::vec2(inverse[1]);
   if (!std::isfinite(local.x) || !std::isfinite(local.y)) return direction;
   return local;

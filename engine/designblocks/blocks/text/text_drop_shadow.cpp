@@ -10,7 +10,11 @@
 namespace qor::designblocks {
 
 glm::vec2 textShadowOffset(const glm::mat4& localToWorld, float xOffset, float yOffset) {
-  const glm::mat4 inverse = glm::inverse(localToWorld);
+  // A direction: the translation plays no part, and far from the origin
+  // (near the largest floats) it took the inverse beyond the floats.
+  glm::mat4 linear = localToWorld;
+  linear[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  const glm::mat4 inverse = glm::inverse(linear);
   const glm::vec2 offset = xOffset * glm::vec2(inverse[0]) + yOffset * glm::vec2(inverse[1]);
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return {xOffset, yOffset};
   return offset;
