@@ -5,11 +5,11 @@
 // pages (shapes, gradients, strokes, text, pictures, blurs, shadows, blend
 // modes, a turned group and a turned text) are exported at each place of a
 // table as PNG (also with the overhang of what they hold), as SVG drawn by
-// rsvg-convert and as PDF with and without an
-// underlayer separated by Ghostscript's tiffsep (the process plates and the
-// White one), and held pixel for pixel to the same page at the origin; so is
-// page 25 of a stack of 50 A6 pages to the same page moved to the stack's
-// start. The page's bounds still read where it lies.
+// rsvg-convert and as PDF with and without an underlayer separated by
+// Ghostscript's tiffsep (the process plates and the White one), the turned
+// group and text on them as PNG, and held pixel for pixel to the same page
+// at the origin; so is page 25 of a stack of 50 A6 pages to the same page
+// moved to the stack's start. The page's bounds still read where it lies.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -40,13 +40,14 @@ const bytesOf = async (engine, block, mime, options) =>
   Buffer.from(await settle(engine, engine.exportToBuffer(block, mime, options), 60000));
 
 // A group of two graphics turned by a random angle and a turned text, over
-// the rest of the page's content.
+// the rest of the page's content; the two.
 function addTurnedBlocks(engine, random, page, [width, height]) {
   const a = addGraphic(engine, page, 'star', [0.2 * width, 0.3 * height, 0.3 * width, 0.2 * height],
     colorFill(engine, [random(), random(), random(), 1]));
   const b = addGraphic(engine, page, 'ellipse', [0.4 * width, 0.4 * height, 0.25 * width, 0.3 * height],
     colorFill(engine, [random(), random(), random(), 0.8]));
-  engine.setRotation(engine.group([a, b]), 0.2 + 2 * random());
+  const group = engine.group([a, b]);
+  engine.setRotation(group, 0.2 + 2 * random());
   const text = engine.create('text');
   engine.appendChild(page, text);
   engine.setPositionX(text, 0.3 * width);
@@ -55,11 +56,13 @@ function addTurnedBlocks(engine, random, page, [width, height]) {
   engine.setHeightMode(text, 'Auto');
   engine.replaceText(text, 'Far Grüße');
   engine.setRotation(text, -0.3 - random());
+  return [group, text];
 }
 
 // The page's exports: its PNG and SVG as drawn pixels, its PDFs with and
-// without the underlayer as files for Ghostscript to separate.
-async function exportsOf(engine, page, dir, stem) {
+// without the underlayer as files for Ghostscript to separate, and the PNGs
+// of the turned group and text on it.
+async function exportsOf(engine, page, [group, text], dir, stem) {
   const png = decodePng(await bytesOf(engine, page, 'image/png'));
   // With what sticks out of the page: the bounds of all it holds.
   const overhang = decodePng(await bytesOf(engine, page, 'image/png', { allowTextOverhang: true }));
@@ -73,7 +76,9 @@ async function exportsOf(engine, page, dir, stem) {
     runTool('qpdf', ['--check', file], { stdio: 'ignore' });
     pdfs.push(file);
   }
-  return { PNG: png, 'PNG with overhang': overhang, SVG: decodePng(fs.readFileSync(`${svg}.png`)), pdfs };
+  return { PNG: png, 'PNG with overhang': overhang, SVG: decodePng(fs.readFileSync(`${svg}.png`)), pdfs,
+    'the group\'s PNG': decodePng(await bytesOf(engine, group, 'image/png')),
+    'the text\'s PNG': decodePng(await bytesOf(engine, text, 'image/png')) };
 }
 
 // How many pixels of two pictures of one size differ at all.
@@ -111,7 +116,7 @@ function assertSameExports(dir, reference, placed) {
   const plates = platesOfEach(dir, files, { dpi: PDF_DPI });
   const differences = [];
   for (const [i, { label, exports }] of placed.entries()) {
-    for (const format of ['PNG', 'PNG with overhang', 'SVG']) {
+    for (const format of ['PNG', 'PNG with overhang', 'SVG', 'the group\'s PNG', 'the text\'s PNG']) {
       if (reference[format].width !== exports[format].width || reference[format].height !== exports[format].height) {
         differences.push(`${label}, ${format}: ${exports[format].width} x ${exports[format].height} pixels for ` +
           `${reference[format].width} x ${reference[format].height}`);
@@ -138,9 +143,9 @@ test('a seeded page exports the same wherever it lies', async (t) => {
     const engine = cpuEngine(t);
     const random = generator(seed);
     const { pages: [page] } = seededScene(engine, random, { pageCount: 1, low: 120, high: 260, dpi: 72 });
-    addTurnedBlocks(engine, random, page, [engine.getWidth(page), engine.getHeight(page)]);
+    const turned = addTurnedBlocks(engine, random, page, [engine.getWidth(page), engine.getHeight(page)]);
     engine.update();
-    const reference = await exportsOf(engine, page, dir, `seed-${seed}-origin`);
+    const reference = await exportsOf(engine, page, turned, dir, `seed-${seed}-origin`);
     const placed = [];
     for (const [x, y] of POSITIONS) {
       engine.setPositionX(page, x);
@@ -150,7 +155,7 @@ test('a seeded page exports the same wherever it lies', async (t) => {
       // What the API reports stays where the page lies.
       assert.equal(engine.getGlobalBoundingBoxX(page), Math.fround(x), `${label}: its bounds`);
       assert.equal(engine.getGlobalBoundingBoxY(page), Math.fround(y), `${label}: its bounds`);
-      placed.push({ label, exports: await exportsOf(engine, page, dir, `seed-${seed}-${placed.length}`) });
+      placed.push({ label, exports: await exportsOf(engine, page, turned, dir, `seed-${seed}-${placed.length}`) });
     }
     assertSameExports(dir, reference, placed);
     engine.dispose();
@@ -178,12 +183,13 @@ test('page 25 of a stack of 50 A6 pages exports as at the stack\'s start', async
   const random = generator(25);
   const page = pages[24];
   addSeededContent(engine, random, page, size, { count: 6, text: 'Page twenty-five', image: true });
-  addTurnedBlocks(engine, random, page, size);
+  const turned = addTurnedBlocks(engine, random, page, size);
   engine.update();
-  const far = await exportsOf(engine, page, dir, 'page-25');
+  const far = await exportsOf(engine, page, turned, dir, 'page-25');
   const start = engine.getGlobalBoundingBoxY(pages[0]);
   engine.insertChild(stack, page, 0);
   engine.update();
   assert.equal(engine.getGlobalBoundingBoxY(page), start, 'the page lies at the stack\'s start');
-  assertSameExports(dir, await exportsOf(engine, page, dir, 'page-1'), [{ label: 'page 25 of 50', exports: far }]);
+  assertSameExports(dir, await exportsOf(engine, page, turned, dir, 'page-1'),
+    [{ label: 'page 25 of 50', exports: far }]);
 });
