@@ -14,7 +14,6 @@
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/designblocks/base/origin_relative_world.h"
-#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
 #include "engine/export/hierarchy_bounds.h"
@@ -82,9 +81,9 @@ designblocks::BoundingBox sceneHierarchyBounds(core::ServiceRegistry& services, 
 // The area of a block with its overhang, in the block's own coordinates: a
 // block with children covers their bounds, a text block the ink of its
 // glyphs together with its frame. `size` and `centre` hold the frame's on
-// entry and keep it where there is no overhang to measure.
-// The bounds are measured relative to the world origin of the block's
-// drawing, so that they are the same wherever the block lies.
+// entry and keep it where there is no overhang to measure. The bounds are
+// measured relative to the world origin the block is drawn from, so that
+// they are the same wherever the block lies.
 void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::vec2& size, glm::vec2& centre) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (registry.allOf<scene::Children>(block)) {
