@@ -193,3 +193,36 @@ test('page 25 of a stack of 50 A6 pages exports as at the stack\'s start', async
   assertSameExports(dir, await exportsOf(engine, page, turned, dir, 'page-1'),
     [{ label: 'page 25 of 50', exports: far }]);
 });
+
+// Blocks in the middle of their animations (moved, turned and scaled in
+// their parent's space, a group's members with the group) draw the same
+// wherever their page lies.
+test('an animated page exports the same at its playback time wherever it lies', async (t) => {
+  const engine = cpuEngine(t);
+  const random = generator(4);
+  const { pages: [page] } = seededScene(engine, random, { pageCount: 1, low: 200, high: 260, dpi: 72 });
+  const size = [engine.getWidth(page), engine.getHeight(page)];
+  const blocks = [...engine.getChildren(page), ...addTurnedBlocks(engine, random, page, size)];
+  for (const [i, block] of blocks.entries()) {
+    const type = ['slide', 'spin_loop', 'zoom', 'sway_loop', 'pop'][i % 5];
+    const animation = engine.createAnimation(type);
+    if (type.endsWith('_loop')) engine.setLoopAnimation(block, animation);
+    else engine.setInAnimation(block, animation);
+  }
+  engine.update();
+  const png = async () => decodePng(await bytesOf(engine, page, 'image/png'));
+  const still = await png();
+  engine.setPlaybackTime(page, 0.3);
+  engine.update();
+  const reference = await png();
+  assert.ok(differingPixels(still, reference, 'at 0 s and 0.3 s') > 0, 'the animations move the blocks');
+  const differences = [];
+  for (const [x, y] of POSITIONS) {
+    engine.setPositionX(page, x);
+    engine.setPositionY(page, y);
+    engine.update();
+    const count = differingPixels(reference, await png(), `at ${x}, ${y}`);
+    if (count > 0) differences.push(`at ${x}, ${y}: ${count} pixels`);
+  }
+  assert.deepEqual(differences, [], 'the PNGs differ from the one at the origin');
+});
