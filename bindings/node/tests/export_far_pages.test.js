@@ -39,8 +39,8 @@ const PDF_DPI = 150;
 const bytesOf = async (engine, block, mime, options) =>
   Buffer.from(await settle(engine, engine.exportToBuffer(block, mime, options), 60000));
 
-// A group of two graphics turned by a random angle and a turned text, over
-// the rest of the page's content; the two.
+// A group of two graphics turned by a random angle and a turned text with a
+// drop shadow, over the rest of the page's content; the two.
 function addTurnedBlocks(engine, random, page, [width, height]) {
   const a = addGraphic(engine, page, 'star', [0.2 * width, 0.3 * height, 0.3 * width, 0.2 * height],
     colorFill(engine, [random(), random(), random(), 1]));
@@ -55,7 +55,10 @@ function addTurnedBlocks(engine, random, page, [width, height]) {
   engine.setWidth(text, 0.6 * width);
   engine.setHeightMode(text, 'Auto');
   engine.replaceText(text, 'Far Grüße');
-  engine.setRotation(text, -0.3 - random());
+  engine.setRotation(text, 0.4 + random());
+  engine.setDropShadowEnabled(text, true);
+  engine.setDropShadowOffsetX(text, 3);
+  engine.setDropShadowOffsetY(text, 2);
   return [group, text];
 }
 
