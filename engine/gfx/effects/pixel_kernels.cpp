@@ -75,13 +75,22 @@ void radialPixel(const ImageKernelInput& in, EffectImage& out) {
 // The most a strip moves sideways.
 float crossCutShift(const ImageKernelInput& in) { return in.uniformFloat("offset") * imageSizeOf(in).x; }
 
+// The strips and how far strip `i` moves, as the kernel works them out.
+struct CrossCutStrips {
+  float strip, offset, speed, time;
+  explicit CrossCutStrips(const ImageKernelInput& in)
+      : strip(float(in.image.extent.y) / std::max(1.0f, std::round(in.uniformFloat("slices", 5.0f)))),
+        offset(crossCutShift(in)),
+        speed(in.uniformFloat("speedV")),
+        time(in.uniformFloat("time")) {}
+  float indexOf(int row) const { return std::floor(float(row) / strip); }
+  float shiftOf(float i) const { return offset * std::sin(kTwoPi * (0.618f * i + time * speed)); }
+};
+
 void crossCut(const ImageKernelInput& in, EffectImage& out) {
-  const float slices = std::max(1.0f, std::round(in.uniformFloat("slices", 5.0f)));
-  const float offset = crossCutShift(in), speed = in.uniformFloat("speedV"), time = in.uniformFloat("time");
-  const float strip = float(in.image.extent.y) / slices;
+  const CrossCutStrips strips(in);
   generate(out, [&](int x, int y) {
-    const float i = std::floor(float(in.image.origin.y + y) / strip);
-    const float shift = offset * std::sin(kTwoPi * (0.618f * i + time * speed));
+    const float shift = strips.shiftOf(strips.indexOf(in.image.origin.y + y));
     const glm::vec2 p = in.image.centreOf(x, y);
     return inside(in.image, p.x - shift, p.y);
   });
@@ -192,8 +201,23 @@ FilterRect radialPixelReach(const ImageKernelInput& in, const FilterRect& needed
   const float reach = ring * 0.5f + (far + ring * 0.5f) * std::min(sector * 0.5f, 2.0f);
   return grownBy(needed, reach, reach);
 }
+// Each strip the needed rows cross reads them moved by its own shift; past
+// a few strips, as far as any strip moves.
 FilterRect crossCutReach(const ImageKernelInput& in, const FilterRect& needed) {
-  return grownBy(needed, crossCutShift(in), 0.0f);
+  const CrossCutStrips strips(in);
+  const FilterRect anyShift = grownBy(needed, crossCutShift(in), 0.0f);
+  if (needed.empty()) return needed;
+  const float first = strips.indexOf(needed.y0), last = strips.indexOf(needed.y1 - 1);
+  if (!std::isfinite(first) || !std::isfinite(last) || last - first > 8.0f) return anyShift;
+  FilterRect reads = needed;
+  for (float i = first; i <= last; i += 1.0f) {
+    const float shift = strips.shiftOf(i);
+    if (!std::isfinite(shift)) return anyShift;
+    const float from = std::clamp(std::floor(float(needed.x0) - shift), -1e8f, 1e8f);
+    const float to = std::clamp(std::ceil(float(needed.x1) - shift), -1e8f, 1e8f);
+    reads = unite(reads, outset({int(from), needed.y0, int(to), needed.y1}, 2, 0));
+  }
+  return intersect(reads, anyShift);
 }
 // The needed pixels and their mirror image.
 FilterRect mirrorReach(const ImageKernelInput& in, const FilterRect& needed) {

@@ -148,7 +148,8 @@ TEST(EffectPartsTest, AChainOfKernelsOverThePartItReadsWritesAsOverTheWholePictu
 // A small area of a large picture (a block far larger than its page,
 // exported small) reads around it only what the kernel's reach names: the
 // rows of the glitch's band as its roll moves them, the pixels at the
-// centres of the dot pattern's cells that the area touches.
+// centres of the dot pattern's cells that the area touches, the area moved
+// by the shift of each strip of the cross cut it crosses.
 TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
   struct Case {
     const char* what;
@@ -166,6 +167,12 @@ TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
        glitchWidth, 128 + 960 + 6},
       {"glitch whose band wraps", "tv_glitch", {{"time", 4.9f}, {"rollSpeed", 1}}, 160 + 4, extent.y},
       {"dots of 533 pixels", "dot_pattern", {{"dots", 30}}, 160 + 533 + 2, 128 + 533 + 2},
+      // Five strips of 1,920 rows, each moved by up to 1,120 pixels: the
+      // area lies in one of them, which moves it to one side.
+      {"cross cut in one strip", "cross_cut", {{"offset", 0.07f}, {"slices", 5}, {"speedV", 0.5f}, {"time", 1}},
+       160 + 1120 + 6, 128},
+      {"cross cut across two strips", "cross_cut", {{"offset", 0.07f}, {"slices", 7}, {"speedV", 0.5f}, {"time", 1}},
+       160 + 2 * 1120 + 4, 128},
   };
   for (const Case& c : cases) {
     RuntimeShaderBuilder builder(builtInEffect(c.kernel));
