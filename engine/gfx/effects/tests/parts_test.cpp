@@ -147,7 +147,8 @@ TEST(EffectPartsTest, AChainOfKernelsOverThePartItReadsWritesAsOverTheWholePictu
 
 // A small area of a large picture (a block far larger than its page,
 // exported small) reads around it only what the kernel's reach names: the
-// rows of the glitch's band as its roll moves them, the pixels at the
+// rows of the glitch's band as its roll moves them and as far sideways as
+// those rows move, the pixels at the
 // centres of the dot pattern's cells that the area touches, the area moved
 // by the shift of each strip of the cross cut it crosses.
 TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
@@ -166,6 +167,11 @@ TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
       {"glitch rolled by a tenth", "tv_glitch", {{"distortion", 1}, {"distortion2", 1}, {"time", 1}, {"rollSpeed", 1}},
        glitchWidth, 128 + 960 + 6},
       {"glitch whose band wraps", "tv_glitch", {{"time", 4.9f}, {"rollSpeed", 1}}, 160 + 4, extent.y},
+      // As the effect is made: any row may move by 496 pixels either way
+      // (1,156 across), those of the area move within 260 of each other
+      // and red is read 144 further.
+      {"glitch as made", "tv_glitch",
+       {{"distortion", 3}, {"distortion2", 1}, {"speed", 2}, {"rollSpeed", 1}, {"time", 0.5f}}, 420, 128 + 480 + 6},
       {"dots of 533 pixels", "dot_pattern", {{"dots", 30}}, 160 + 533 + 2, 128 + 533 + 2},
       // Five strips of 1,920 rows, each moved by up to 1,120 pixels: the
       // area lies in one of them, which moves it to one side.
