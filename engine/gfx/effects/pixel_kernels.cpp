@@ -220,7 +220,23 @@ FilterRect radialPixelReach(const ImageKernelInput& in, const FilterRect& needed
   const float far = std::hypot(std::max(std::fabs(float(needed.x0) - cx), std::fabs(float(needed.x1) - cx)),
                                std::max(std::fabs(float(needed.y0) - cy), std::fabs(float(needed.y1) - cy)));
   const float reach = ring * 0.5f + (far + ring * 0.5f) * std::min(sector * 0.5f, 2.0f);
-  return grownBy(needed, reach, reach);
+  const FilterRect anyCell = grownBy(needed, reach, reach);
+  // Where the needed pixels lie within a few rings, the centres of the
+  // cells of those rings bound the reads: they lie on the rings' middle
+  // circles.
+  if (needed.empty() || !std::isfinite(far)) return anyCell;
+  const float nx = std::clamp(cx, float(needed.x0), float(needed.x1)), ny = std::clamp(cy, float(needed.y0), float(needed.y1));
+  const float near = std::hypot(nx - cx, ny - cy);
+  const float slack = 1.0f + far * 1e-5f;
+  const float first = std::floor(std::max(near - slack, 0.0f) / ring), last = std::floor((far + slack) / ring);
+  if (!(last - first <= 4.0f)) return anyCell;
+  FilterRect reads = needed;
+  for (float k = first; k <= last; k += 1.0f) {
+    const float r = (k + 0.5f) * ring;
+    const int spread = coveringPixels(r) + 2;
+    reads = unite(reads, {int(cx) - spread, int(cy) - spread, int(cx) + spread + 1, int(cy) + spread + 1});
+  }
+  return intersect(reads, anyCell);
 }
 // Each strip the needed rows cross reads them moved by its own shift; past
 // a few strips, as far as any strip moves.

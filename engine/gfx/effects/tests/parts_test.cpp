@@ -173,6 +173,11 @@ TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
       {"glitch as made", "tv_glitch",
        {{"distortion", 3}, {"distortion2", 1}, {"speed", 2}, {"rollSpeed", 1}, {"time", 0.5f}}, 420, 128 + 480 + 6},
       {"dots of 533 pixels", "dot_pattern", {{"dots", 30}}, 160 + 533 + 2, 128 + 533 + 2},
+      // Rings of 480 pixels: the area, a corner of it at the centre, lies in
+      // the first, whose cells' centres lie on a circle of 240 pixels round
+      // the centre.
+      {"radial pixels round the centre", "radial_pixel", {{"radius", 0.1f}, {"segments", 0.01f}}, 2 * 242 + 1,
+       2 * 242 + 1},
       // Five strips of 1,920 rows, each moved by up to 1,120 pixels: the
       // area lies in one of them, which moves it to one side.
       {"cross cut in one strip", "cross_cut", {{"offset", 0.07f}, {"slices", 5}, {"speedV", 0.5f}, {"time", 1}},
