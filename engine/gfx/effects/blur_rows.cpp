@@ -46,10 +46,18 @@ void boxLine(const Color4f* in, Color4f* out, int length, std::size_t stride, in
   const double scale = 1.0 / double(2 * radius + 1);
   ColourSum sum;
   for (int k = -radius; k <= radius; ++k) sum.add(in[std::size_t(mirror(k, length)) * stride]);
-  for (int k = 0; k < length; ++k) {
+  // Away from the ends both samples a step takes lie within the line.
+  const int inner0 = std::min(radius, length), inner1 = std::max(inner0, length - radius - 1);
+  auto stepMirrored = [&](int k) {
     out[std::size_t(k) * stride] = sum.scaled(scale);
     sum.step(in[std::size_t(mirror(k + radius + 1, length)) * stride], in[std::size_t(mirror(k - radius, length)) * stride]);
+  };
+  for (int k = 0; k < inner0; ++k) stepMirrored(k);
+  for (int k = inner0; k < inner1; ++k) {
+    out[std::size_t(k) * stride] = sum.scaled(scale);
+    sum.step(in[std::size_t(k + radius + 1) * stride], in[std::size_t(k - radius) * stride]);
   }
+  for (int k = inner1; k < length; ++k) stepMirrored(k);
 }
 
 }  // namespace box_blur
