@@ -1,8 +1,8 @@
 // The inputs of bench/hostile_inputs.js that cost by their size once they
 // are drawn or edited rather than read: full-size exports of blurred and
-// effected pages, one block far larger than its page with one effect
-// (tv_glitch, glow, dot_pattern, mirror at sides of 200, 2,000 and 20,000
-// units), stacks of many effects, a text coloured a character at a
+// effected pages, one block far larger than its page with one effect (every
+// effect type the engine makes, at sides of 200, 2,000 and 20,000 units),
+// stacks of many effects, a text coloured a character at a
 // time, archives of long entry names, and the inputs the fuzzers found
 // (white space and tokens inside compressed documents, spans of SVG text on
 // one line, a Lottie picture that declares more than it holds, an MP3 whose
@@ -37,7 +37,7 @@ async function timed(run) {
   } catch (error) {
     outcome = describe(error);
   }
-  return `${outcome} in ${(Number(process.hrtime.bigint() - start) / 1e9).toFixed(2)} s`;
+  return `${outcome} in ${(Number(process.hrtime.bigint() - start) / 1e9).toFixed(3)} s`;
 }
 
 // A page of `width` x `height` pixels in a new scene whose one block, as
@@ -70,11 +70,31 @@ function exportBlurredPage({ engine }, side, effects = []) {
   return timed(async () => `exported ${(await pumped(engine, engine.exportToBuffer(page, 'image/png'))).length} bytes`);
 }
 
+// Keys an effect is given in the rows of large blocks beyond its defaults:
+// a LUT picture for the LUT filter (which has none), and clarity and
+// sharpness for the adjustments (whose defaults leave the picture alone).
+const effectSettings = {
+  lut_filter: ({ engine, dir }, effect) => {
+    const { encodePng } = require(path.join(tests, 'image_files.js'));
+    // 5 x 5 tiles of 8 x 8: red across a tile, green down it, blue by tile.
+    const lut = encodePng(40, 40, (x, y) => [(x % 8) * 36, (y % 8) * 36, (Math.floor(x / 8) + 5 * Math.floor(y / 8)) * 10, 255]);
+    const file = path.join(dir, 'lut.png');
+    fs.writeFileSync(file, Buffer.from(lut));
+    engine.setString(effect, 'effect/lut_filter/lutFileURI', `file://${file}`);
+  },
+  adjustments_detail: ({ engine }, effect) => {
+    engine.setFloat(effect, 'effect/adjustments/clarity', 0.5);
+    engine.setFloat(effect, 'effect/adjustments/sharpness', 0.5);
+  },
+};
+
 // A 200 x 160 page holding one block of `side` x 0.6 `side` units, centred
-// on it, with a gradient fill and one `effect`, exported as a PNG of 160 px
-// across: the rows of growing sides show whether the effect costs what the
-// export draws of the block (plus its reach) or the block's whole area.
-function exportLargeEffectedBlock({ engine }, side, effect) {
+// on it, with a gradient fill and one effect of `type` (`adjustments_detail`
+// is the adjustments with their detail keys set), exported as a PNG of 160
+// px across: the rows of growing sides show whether the effect costs what
+// the export draws of the block (plus its reach) or the block's whole area.
+function exportLargeEffectedBlock(context, side, type) {
+  const { engine } = context;
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.setWidth(page, 200);
@@ -88,9 +108,24 @@ function exportLargeEffectedBlock({ engine }, side, effect) {
   engine.setPositionY(block, 80 - side * 0.3);
   engine.setFill(block, engine.createFill('gradient/linear'));
   engine.appendChild(page, block);
-  engine.appendEffect(block, engine.createEffect(effect));
+  const effect = engine.createEffect(type === 'adjustments_detail' ? 'adjustments' : type);
+  effectSettings[type]?.(context, effect);
+  engine.appendEffect(block, effect);
   const options = { targetWidth: 160, targetHeight: 128 };
   return timed(async () => `exported ${(await pumped(engine, engine.exportToBuffer(page, 'image/png', options))).length} bytes`);
+}
+
+// The rows of large effected blocks: every effect type the engine
+// registers (read from its sources), and the adjustments' detail.
+function largeEffectedBlockCases() {
+  const { typeNames } = require('../scripts/type_names.js');
+  const cases = {};
+  for (const type of [...typeNames().EffectType, 'adjustments_detail']) {
+    for (const side of [200, 2000, 20000]) {
+      cases[`effect-${type}-block-${side}`] = (context) => exportLargeEffectedBlock(context, side, type);
+    }
+  }
+  return cases;
 }
 
 // A 400 x 300 page whose block has `count` effects (posterize, every one a
@@ -223,18 +258,7 @@ module.exports = {
   'five-effects-16384': (context) =>
     exportBlurredPage(context, 16384, ['adjustments', 'posterize', 'vignette', 'glow', 'pixelize']),
   'effects-10000': (context) => exportManyEffects(context, 10000),
-  'effect-tv_glitch-block-200': (context) => exportLargeEffectedBlock(context, 200, 'tv_glitch'),
-  'effect-tv_glitch-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'tv_glitch'),
-  'effect-tv_glitch-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'tv_glitch'),
-  'effect-glow-block-200': (context) => exportLargeEffectedBlock(context, 200, 'glow'),
-  'effect-glow-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'glow'),
-  'effect-glow-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'glow'),
-  'effect-dot_pattern-block-200': (context) => exportLargeEffectedBlock(context, 200, 'dot_pattern'),
-  'effect-dot_pattern-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'dot_pattern'),
-  'effect-dot_pattern-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'dot_pattern'),
-  'effect-mirror-block-200': (context) => exportLargeEffectedBlock(context, 200, 'mirror'),
-  'effect-mirror-block-2000': (context) => exportLargeEffectedBlock(context, 2000, 'mirror'),
-  'effect-mirror-block-20000': (context) => exportLargeEffectedBlock(context, 20000, 'mirror'),
+  ...largeEffectedBlockCases(),
   'text-colours-2000': (context) => colourEachCharacter(context, 2000),
   'text-colours-8000': (context) => colourEachCharacter(context, 8000),
   'zip-names-3000x65000': (context) => loadLongNames(context, 3000, 65000),

@@ -293,6 +293,39 @@ TEST_F(RenderEffectsShownPartTest, ACanvasShowingPartOfAPageDrawsItAsOneShowingA
   }
 }
 
+// A block far larger than its page (as a poster cut to a small page is),
+// with one effect, drawn small: its effects worked out over the part the
+// page shows give what its whole raster gives there, within two levels: the
+// gradient's raster over a part rounds apart from the whole's now and then,
+// which the thresholds of the linocut and the half tone make two levels
+// (seeds 2, 17, 20 and 35).
+TEST_F(RenderEffectsShownPartTest, ABlockFarLargerThanItsPageDrawsItsEffectsAsItsWholeRaster) {
+  for (std::uint32_t seed = 1; seed <= 36; ++seed) {
+    Random random(seed);
+    if (!api) {
+      startWithPage(kPageWidth, kPageHeight);
+    } else {
+      std::tie(sceneBlock, page) = createSceneWithPage(kPageWidth, kPageHeight);
+    }
+    const EffectKind& kind = effectKinds()[std::size_t(seed - 1) % effectKinds().size()];
+    const float w = uniformIn(random, 400, 1600), h = w * uniformIn(random, 0.5f, 1.0f);
+    const Block block = addColorRect(kPageWidth / 2 - w * uniformIn(random, 0.3f, 0.7f),
+                                     kPageHeight / 2 - h * uniformIn(random, 0.3f, 0.7f), w, h, {0.2f, 0.5f, 0.7f, 1.0f})
+                            .first;
+    const Block fill = qor().createFill("gradient/linear").value();
+    ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+    const Block effect = qor().createEffect(kind.type).value();
+    setRandomKeys(random, effect, kind.keys);
+    ASSERT_TRUE(qor().appendEffect(block, effect).hasValue());
+    drawn = std::string(kind.type) + " on " + std::to_string(int(w)) + " x " + std::to_string(int(h));
+    waitUntilReady();
+    const float scale = uniformIn(random, 0.3f, 0.6f);
+    const int width = int(std::ceil(kPageWidth * scale)), height = int(std::ceil(kPageHeight * scale));
+    const Difference d = compare(draw(scale, 0, 0, width, height, true, true), draw(scale, 0, 0, width, height, true), 0, 0);
+    EXPECT_LE(d.largest, 2) << "seed " << seed << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
+  }
+}
+
 // Records the pictures drawn onto a canvas.
 class PictureSpyCanvas final : public gfx::Canvas {
  public:

@@ -43,18 +43,21 @@ int mirror(int i, int n) {
 }
 
 void boxLine(const Color4f* in, Color4f* out, int length, std::size_t stride, int radius) {
-  const float scale = 1.0f / float(2 * radius + 1);
-  Color4f sum;
-  for (int k = -radius; k <= radius; ++k) {
-    const Color4f& c = in[std::size_t(mirror(k, length)) * stride];
-    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a};
+  const double scale = 1.0 / double(2 * radius + 1);
+  ColourSum sum;
+  for (int k = -radius; k <= radius; ++k) sum.add(in[std::size_t(mirror(k, length)) * stride]);
+  // Away from the ends both samples a step takes lie within the line.
+  const int inner0 = std::min(radius, length), inner1 = std::max(inner0, length - radius - 1);
+  auto stepMirrored = [&](int k) {
+    out[std::size_t(k) * stride] = sum.scaled(scale);
+    sum.step(in[std::size_t(mirror(k + radius + 1, length)) * stride], in[std::size_t(mirror(k - radius, length)) * stride]);
+  };
+  for (int k = 0; k < inner0; ++k) stepMirrored(k);
+  for (int k = inner0; k < inner1; ++k) {
+    out[std::size_t(k) * stride] = sum.scaled(scale);
+    sum.step(in[std::size_t(k + radius + 1) * stride], in[std::size_t(k - radius) * stride]);
   }
-  for (int k = 0; k < length; ++k) {
-    out[std::size_t(k) * stride] = {sum.r * scale, sum.g * scale, sum.b * scale, sum.a * scale};
-    const Color4f& add = in[std::size_t(mirror(k + radius + 1, length)) * stride];
-    const Color4f& sub = in[std::size_t(mirror(k - radius, length)) * stride];
-    sum = {sum.r + add.r - sub.r, sum.g + add.g - sub.g, sum.b + add.b - sub.b, sum.a + add.a - sub.a};
-  }
+  for (int k = inner1; k < length; ++k) stepMirrored(k);
 }
 
 }  // namespace box_blur
@@ -131,7 +134,7 @@ struct VerticalPass {
   // The input rows written so far (0 to height, in order).
   int available = 0;
   std::vector<Color4f> ring;
-  std::vector<Color4f> sums;
+  std::vector<ColourSum> sums;
 
   VerticalPass(int r, int w, int h, int rows)
       : radius(r), height(h), width(w), capacity(rows), ring(std::size_t(rows) * std::size_t(w)), sums(std::size_t(w)) {}
@@ -143,7 +146,7 @@ struct VerticalPass {
   // ring.
   template <typename Dest>
   void run(int y0, int y1, const Dest& dest) {
-    const float scale = 1.0f / float(2 * radius + 1);
+    const double scale = 1.0 / double(2 * radius + 1);
     parallelItems(width, y1 - y0, [&](int x0, int x1) {
       for (int y = y0; y < y1; ++y) {
         if (y == 0) {
@@ -183,11 +186,17 @@ class BandedBlur {
     }
   }
 
-  // Mixes blurred rows [y0, y1) with the source's, as applyMaskedBlur does.
+  // Brings blurred rows [y0, y1) into the premultiplied range, then mixes
+  // them with the source's, as applyMaskedBlur does.
   static void mixBand(const RowBlur& blur, const BlurPlan& plan, const ReadBlurRow& read, int y0, int y1,
                       Color4f* rows) {
-    if (blur.mix == nullptr) return;
     const int w = plan.w;
+    parallelItems(y1 - y0, w, [&](int a, int b) {
+      for (Color4f* c = rows + std::size_t(a) * std::size_t(w); c != rows + std::size_t(b) * std::size_t(w); ++c) {
+        *c = toPremulRange(*c);
+      }
+    });
+    if (blur.mix == nullptr) return;
     parallelItems(y1 - y0, w, [&](int a, int b) {
       std::vector<Color4f> sharp(static_cast<std::size_t>(w));
       for (int i = a; i < b; ++i) {
@@ -270,10 +279,10 @@ void blurWhole(const RowBlur& blur, const BlurPlan& plan, const ReadBlurRow& rea
   }
   for (const int radius : plan.vertical) {
     if (!plan.blursY) break;
-    const float scale = 1.0f / float(2 * radius + 1);
+    const double scale = 1.0 / double(2 * radius + 1);
     auto row = [&](const std::vector<Color4f>& image, int y) { return image.data() + std::size_t(y) * std::size_t(w); };
     parallelRows(w, [&](int x0, int x1) {
-      std::vector<Color4f> sums(static_cast<std::size_t>(w));
+      std::vector<ColourSum> sums(static_cast<std::size_t>(w));
       startColumnSums(sums.data(), x0, x1, radius, h, [&](int k) { return row(a, k); });
       for (int y = 0; y < h; ++y) {
         if (y > 0) stepColumnSums(sums.data(), x0, x1, row(a, mirror(y + radius, h)), row(a, mirror(y - 1 - radius, h)));

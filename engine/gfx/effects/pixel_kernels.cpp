@@ -75,13 +75,22 @@ void radialPixel(const ImageKernelInput& in, EffectImage& out) {
 // The most a strip moves sideways.
 float crossCutShift(const ImageKernelInput& in) { return in.uniformFloat("offset") * imageSizeOf(in).x; }
 
+// The strips and how far strip `i` moves, as the kernel works them out.
+struct CrossCutStrips {
+  float strip, offset, speed, time;
+  explicit CrossCutStrips(const ImageKernelInput& in)
+      : strip(float(in.image.extent.y) / std::max(1.0f, std::round(in.uniformFloat("slices", 5.0f)))),
+        offset(crossCutShift(in)),
+        speed(in.uniformFloat("speedV")),
+        time(in.uniformFloat("time")) {}
+  float indexOf(int row) const { return std::floor(float(row) / strip); }
+  float shiftOf(float i) const { return offset * std::sin(kTwoPi * (0.618f * i + time * speed)); }
+};
+
 void crossCut(const ImageKernelInput& in, EffectImage& out) {
-  const float slices = std::max(1.0f, std::round(in.uniformFloat("slices", 5.0f)));
-  const float offset = crossCutShift(in), speed = in.uniformFloat("speedV"), time = in.uniformFloat("time");
-  const float strip = float(in.image.extent.y) / slices;
+  const CrossCutStrips strips(in);
   generate(out, [&](int x, int y) {
-    const float i = std::floor(float(in.image.origin.y + y) / strip);
-    const float shift = offset * std::sin(kTwoPi * (0.618f * i + time * speed));
+    const float shift = strips.shiftOf(strips.indexOf(in.image.origin.y + y));
     const glm::vec2 p = in.image.centreOf(x, y);
     return inside(in.image, p.x - shift, p.y);
   });
@@ -156,21 +165,42 @@ void liquid(const ImageKernelInput& in, EffectImage& out) {
 // 0.02 distortion2 (hash(floor(v * 60) + floor(time speed 10)) - 0.5)),
 // v the row in fractions of the height; the red channel is read a further
 // 0.003 distortion w to the side. Outside reads transparent.
+// The rows of the TV glitch: where a row of the picture reads from and how
+// far it moves sideways, as the kernel works them out.
+struct GlitchRows {
+  float d1, d2, speed, time, w, h, rolled, tick;
+  explicit GlitchRows(const ImageKernelInput& in)
+      : d1(in.uniformFloat("distortion")),
+        d2(in.uniformFloat("distortion2")),
+        speed(in.uniformFloat("speed")),
+        time(in.uniformFloat("time")),
+        w(float(in.image.extent.x)),
+        h(float(in.image.extent.y)) {
+    const float roll = in.uniformFloat("rollSpeed");
+    rolled = time * roll * 0.1f - std::floor(time * roll * 0.1f);
+    tick = std::floor(time * speed * 10.0f);
+  }
+  // The row read for the picture's point at height `y`, in fractions of
+  // the height.
+  float readRow(float y) const {
+    const float v = y / h + rolled;
+    return v - std::floor(v);
+  }
+  float shiftOf(float v) const {
+    return w * (0.004f * d1 * std::sin(40.0f * v + 10.0f * time * speed) +
+                0.02f * d2 * (hash1(std::floor(v * 60.0f) + tick) - 0.5f));
+  }
+  float redOffset() const { return 0.003f * d1 * w; }
+};
+
 void tvGlitch(const ImageKernelInput& in, EffectImage& out) {
-  const float d1 = in.uniformFloat("distortion"), d2 = in.uniformFloat("distortion2");
-  const float speed = in.uniformFloat("speed"), roll = in.uniformFloat("rollSpeed"), time = in.uniformFloat("time");
-  const float w = float(in.image.extent.x), h = float(in.image.extent.y);
-  const float rolled = time * roll * 0.1f - std::floor(time * roll * 0.1f);
-  const float tick = std::floor(time * speed * 10.0f);
+  const GlitchRows rows(in);
   generate(out, [&](int x, int y) {
     const glm::vec2 p = in.image.centreOf(x, y);
-    float v = p.y / h + rolled;
-    v -= std::floor(v);
-    const float shift =
-        w * (0.004f * d1 * std::sin(40.0f * v + 10.0f * time * speed) + 0.02f * d2 * (hash1(std::floor(v * 60.0f) + tick) - 0.5f));
-    const float sy = v * h, sx = p.x - shift;
+    const float v = rows.readRow(p.y);
+    const float sy = v * rows.h, sx = p.x - rows.shiftOf(v);
     const Color4f c = inside(in.image, sx, sy);
-    const Color4f red = inside(in.image, sx - 0.003f * d1 * w, sy);
+    const Color4f red = inside(in.image, sx - rows.redOffset(), sy);
     return Color4f{red.r, c.g, c.b, std::max(c.a, red.a)};
   });
 }
@@ -190,10 +220,41 @@ FilterRect radialPixelReach(const ImageKernelInput& in, const FilterRect& needed
   const float far = std::hypot(std::max(std::fabs(float(needed.x0) - cx), std::fabs(float(needed.x1) - cx)),
                                std::max(std::fabs(float(needed.y0) - cy), std::fabs(float(needed.y1) - cy)));
   const float reach = ring * 0.5f + (far + ring * 0.5f) * std::min(sector * 0.5f, 2.0f);
-  return grownBy(needed, reach, reach);
+  const FilterRect anyCell = grownBy(needed, reach, reach);
+  // Where the needed pixels lie within a few rings, the centres of the
+  // cells of those rings bound the reads: they lie on the rings' middle
+  // circles.
+  if (needed.empty() || !std::isfinite(far)) return anyCell;
+  const float nx = std::clamp(cx, float(needed.x0), float(needed.x1)), ny = std::clamp(cy, float(needed.y0), float(needed.y1));
+  const float near = std::hypot(nx - cx, ny - cy);
+  const float slack = 1.0f + far * 1e-5f;
+  const float first = std::floor(std::max(near - slack, 0.0f) / ring), last = std::floor((far + slack) / ring);
+  if (!(last - first <= 4.0f)) return anyCell;
+  FilterRect reads = needed;
+  for (float k = first; k <= last; k += 1.0f) {
+    const float r = (k + 0.5f) * ring;
+    const int spread = coveringPixels(r) + 2;
+    reads = unite(reads, {int(cx) - spread, int(cy) - spread, int(cx) + spread + 1, int(cy) + spread + 1});
+  }
+  return intersect(reads, anyCell);
 }
+// Each strip the needed rows cross reads them moved by its own shift; past
+// a few strips, as far as any strip moves.
 FilterRect crossCutReach(const ImageKernelInput& in, const FilterRect& needed) {
-  return grownBy(needed, crossCutShift(in), 0.0f);
+  const CrossCutStrips strips(in);
+  const FilterRect anyShift = grownBy(needed, crossCutShift(in), 0.0f);
+  if (needed.empty()) return needed;
+  const float first = strips.indexOf(needed.y0), last = strips.indexOf(needed.y1 - 1);
+  if (!std::isfinite(first) || !std::isfinite(last) || last - first > 8.0f) return anyShift;
+  FilterRect reads = needed;
+  for (float i = first; i <= last; i += 1.0f) {
+    const float shift = strips.shiftOf(i);
+    if (!std::isfinite(shift)) return anyShift;
+    const float from = std::clamp(std::floor(float(needed.x0) - shift), -1e8f, 1e8f);
+    const float to = std::clamp(std::ceil(float(needed.x1) - shift), -1e8f, 1e8f);
+    reads = unite(reads, outset({int(from), needed.y0, int(to), needed.y1}, 2, 0));
+  }
+  return intersect(reads, anyShift);
 }
 // The needed pixels and their mirror image.
 FilterRect mirrorReach(const ImageKernelInput& in, const FilterRect& needed) {
@@ -223,7 +284,7 @@ FilterRect liquidReach(const ImageKernelInput& in, const FilterRect& needed) {
 // unless that band wraps past the picture's foot (then it reads rows of its
 // top and foot both); a margin of two rows holds the float rounding of the
 // roll.
-FilterRect tvGlitchReach(const ImageKernelInput& in, const FilterRect& needed) {
+FilterRect tvGlitchBand(const ImageKernelInput& in, const FilterRect& needed) {
   const float d1 = std::fabs(in.uniformFloat("distortion")), d2 = std::fabs(in.uniformFloat("distortion2"));
   const float w = float(in.image.extent.x), h = float(in.image.extent.y);
   const FilterRect rows = grownBy(needed, w * (0.007f * d1 + 0.01f * d2), 0.0f);
@@ -236,6 +297,25 @@ FilterRect tvGlitchReach(const ImageKernelInput& in, const FilterRect& needed) {
   const double from = (top - std::floor(top)) * h, to = (bottom - std::floor(top)) * h;
   if (from < margin || to > h - margin) return everyRow;
   return {rows.x0, int(std::floor(from - margin)), rows.x1, int(std::ceil(to + margin))};
+}
+// Sideways, each needed row reads the needed pixels moved by its own shift
+// (and red by its offset further), with two pixels of margin for the
+// rounding of the reads; a tall area takes the widest shift of any row.
+FilterRect tvGlitchReach(const ImageKernelInput& in, const FilterRect& needed) {
+  const FilterRect band = tvGlitchBand(in, needed);
+  if (needed.empty() || needed.height() > 4096) return band;
+  const GlitchRows rows(in);
+  const float red = rows.redOffset();
+  float left = float(needed.x0), right = float(needed.x1);
+  for (int y = needed.y0; y < needed.y1; ++y) {
+    const float shift = rows.shiftOf(rows.readRow(float(y) + 0.5f));
+    left = std::min({left, float(needed.x0) - shift, float(needed.x0) - shift - red});
+    right = std::max({right, float(needed.x1) - shift, float(needed.x1) - shift - red});
+  }
+  if (!std::isfinite(left) || !std::isfinite(right)) return band;
+  const FilterRect reads{int(std::clamp(std::floor(left), -1e8f, 1e8f)) - 2, band.y0,
+                         int(std::clamp(std::ceil(right), -1e8f, 1e8f)) + 2, band.y1};
+  return intersect(reads, band);
 }
 
 }  // namespace

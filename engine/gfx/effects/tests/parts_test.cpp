@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,52 @@ struct Step {
   RuntimeShaderBuilder builder;
 };
 
+// The chain of kernels seed `seed` draws (each kernel on its own for the
+// first seeds, then chains of two or three) over a random picture, written
+// over the part its reach names for a random area and over the whole.
+void checkChainOverItsPart(std::uint32_t seed, const std::vector<std::string>& names,
+                           std::span<const std::pair<std::string, const EffectImage*>> children) {
+  Random random(seed);
+  const glm::ivec2 extent{intIn(random, 20, 90), intIn(random, 20, 90)};
+  const EffectImage picture = randomPicture(random, extent.x, extent.y);
+  // Every kernel first on its own, then in chains of two or three.
+  std::vector<Step> chain;
+  const int length = seed <= names.size() * 4 ? 1 : intIn(random, 2, 3);
+  for (int i = 0; i < length; ++i) {
+    const std::string& name =
+        length == 1 ? names[(seed - 1) % names.size()] : names[std::size_t(intIn(random, 0, int(names.size()) - 1))];
+    Step step{name, RuntimeShaderBuilder(builtInEffect(name))};
+    for (const RuntimeUniform& u : builtInEffect(name)->uniforms()) {
+      step.builder.setUniform(u.name, randomUniform(random, u, extent));
+    }
+    chain.push_back(std::move(step));
+  }
+  const FilterRect needed = randomArea(random, extent);
+  FilterRect window = needed;
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) window = step->builder.inputFor(extent, window);
+  std::string what = "seed " + std::to_string(seed) + ":";
+  for (const Step& step : chain) what += " " + step.name;
+  ASSERT_EQ(intersect(window, needed).width(), needed.width()) << what;
+  ASSERT_EQ(intersect(window, needed).height(), needed.height()) << what;
+  EffectImage whole = picture, part = partOf(picture, window);
+  for (const Step& step : chain) {
+    whole = step.builder.applyToImage(whole, children);
+    part = step.builder.applyToImage(part, children);
+  }
+  ASSERT_EQ(part.origin, glm::ivec2(window.x0, window.y0)) << what;
+  int wrong = 0;
+  for (int y = needed.y0; y < needed.y1 && wrong < 3; ++y) {
+    for (int x = needed.x0; x < needed.x1 && wrong < 3; ++x) {
+      const Color4f a = whole.at(x, y), b = part.at(x - window.x0, y - window.y0);
+      const float d = std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
+      if (d > 2e-4f) {
+        ++wrong;
+        ADD_FAILURE() << what << " at " << x << ", " << y << " differs by " << d;
+      }
+    }
+  }
+}
+
 TEST(EffectPartsTest, AChainOfKernelsOverThePartItReadsWritesAsOverTheWholePicture) {
   std::vector<std::string> names;
   for (const auto name : builtInShaderNames()) {
@@ -89,53 +136,21 @@ TEST(EffectPartsTest, AChainOfKernelsOverThePartItReadsWritesAsOverTheWholePictu
   Random tableRandom(7);
   const EffectImage table = randomPicture(tableRandom, 8, 8);
   const std::pair<std::string, const EffectImage*> children[] = {{"lookupTable", &table}};
-  for (std::uint32_t seed = 1; seed <= 160; ++seed) {
-    Random random(seed);
-    const glm::ivec2 extent{intIn(random, 20, 90), intIn(random, 20, 90)};
-    const EffectImage picture = randomPicture(random, extent.x, extent.y);
-    // Every kernel first on its own, then in chains of two or three.
-    std::vector<Step> chain;
-    const int length = seed <= names.size() * 4 ? 1 : intIn(random, 2, 3);
-    for (int i = 0; i < length; ++i) {
-      const std::string& name =
-          length == 1 ? names[(seed - 1) % names.size()] : names[std::size_t(intIn(random, 0, int(names.size()) - 1))];
-      Step step{name, RuntimeShaderBuilder(builtInEffect(name))};
-      for (const RuntimeUniform& u : builtInEffect(name)->uniforms()) {
-        step.builder.setUniform(u.name, randomUniform(random, u, extent));
-      }
-      chain.push_back(std::move(step));
-    }
-    const FilterRect needed = randomArea(random, extent);
-    FilterRect window = needed;
-    for (auto step = chain.rbegin(); step != chain.rend(); ++step) window = step->builder.inputFor(extent, window);
-    std::string what = "seed " + std::to_string(seed) + ":";
-    for (const Step& step : chain) what += " " + step.name;
-    ASSERT_EQ(intersect(window, needed).width(), needed.width()) << what;
-    ASSERT_EQ(intersect(window, needed).height(), needed.height()) << what;
-    EffectImage whole = picture, part = partOf(picture, window);
-    for (const Step& step : chain) {
-      whole = step.builder.applyToImage(whole, children);
-      part = step.builder.applyToImage(part, children);
-    }
-    ASSERT_EQ(part.origin, glm::ivec2(window.x0, window.y0)) << what;
-    int wrong = 0;
-    for (int y = needed.y0; y < needed.y1 && wrong < 3; ++y) {
-      for (int x = needed.x0; x < needed.x1 && wrong < 3; ++x) {
-        const Color4f a = whole.at(x, y), b = part.at(x - window.x0, y - window.y0);
-        const float d = std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
-        if (d > 2e-4f) {
-          ++wrong;
-          ADD_FAILURE() << what << " at " << x << ", " << y << " differs by " << d;
-        }
-      }
-    }
-  }
+  // 2426: a tilt-shift whose blur left rounding residue in a transparent
+  // area (alpha 3e-8, colours of either sign), which the adjustments then
+  // unpremultiplied and made opaque by their alpha offset, differently in
+  // the part and the whole.
+  std::vector<std::uint32_t> seeds = {2426};
+  for (std::uint32_t seed = 1; seed <= 160; ++seed) seeds.push_back(seed);
+  for (const std::uint32_t seed : seeds) checkChainOverItsPart(seed, names, children);
 }
 
 // A small area of a large picture (a block far larger than its page,
 // exported small) reads around it only what the kernel's reach names: the
-// rows of the glitch's band as its roll moves them, the pixels at the
-// centres of the dot pattern's cells that the area touches.
+// rows of the glitch's band as its roll moves them and as far sideways as
+// those rows move, the pixels at the
+// centres of the dot pattern's cells that the area touches, the area moved
+// by the shift of each strip of the cross cut it crosses.
 TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
   struct Case {
     const char* what;
@@ -152,7 +167,23 @@ TEST(EffectPartsTest, ASmallAreaOfALargePictureReadsOnlyWhatItsKernelReaches) {
       {"glitch rolled by a tenth", "tv_glitch", {{"distortion", 1}, {"distortion2", 1}, {"time", 1}, {"rollSpeed", 1}},
        glitchWidth, 128 + 960 + 6},
       {"glitch whose band wraps", "tv_glitch", {{"time", 4.9f}, {"rollSpeed", 1}}, 160 + 4, extent.y},
+      // As the effect is made: any row may move by 496 pixels either way
+      // (1,156 across), those of the area move within 260 of each other
+      // and red is read 144 further.
+      {"glitch as made", "tv_glitch",
+       {{"distortion", 3}, {"distortion2", 1}, {"speed", 2}, {"rollSpeed", 1}, {"time", 0.5f}}, 420, 128 + 480 + 6},
       {"dots of 533 pixels", "dot_pattern", {{"dots", 30}}, 160 + 533 + 2, 128 + 533 + 2},
+      // Rings of 480 pixels: the area, a corner of it at the centre, lies in
+      // the first, whose cells' centres lie on a circle of 240 pixels round
+      // the centre.
+      {"radial pixels round the centre", "radial_pixel", {{"radius", 0.1f}, {"segments", 0.01f}}, 2 * 242 + 1,
+       2 * 242 + 1},
+      // Five strips of 1,920 rows, each moved by up to 1,120 pixels: the
+      // area lies in one of them, which moves it to one side.
+      {"cross cut in one strip", "cross_cut", {{"offset", 0.07f}, {"slices", 5}, {"speedV", 0.5f}, {"time", 1}},
+       160 + 1120 + 6, 128},
+      {"cross cut across two strips", "cross_cut", {{"offset", 0.07f}, {"slices", 7}, {"speedV", 0.5f}, {"time", 1}},
+       160 + 2 * 1120 + 4, 128},
   };
   for (const Case& c : cases) {
     RuntimeShaderBuilder builder(builtInEffect(c.kernel));
@@ -192,6 +223,35 @@ TEST(EffectPartsTest, EveryKindOfMaskedBlurOverThePartItReadsWritesAsOverTheWhol
       }
     }
     EXPECT_LT(worst, 2e-4f) << what;
+  }
+}
+
+// Where a blur reads nothing but transparency it gives transparency, and
+// elsewhere premultiplied colours: its running sums come back from the
+// coloured part of a long line to no residue.
+TEST(EffectPartsTest, ABlurOfTransparencyIsTransparentAndItsColoursAreWithinTheirAlpha) {
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(seed);
+    const int w = intIn(random, 600, 3000), h = intIn(random, 3, 40), coloured = w / 2;
+    EffectImage picture = randomPicture(random, w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = coloured; x < w; ++x) picture.at(x, y) = {};
+    }
+    const float sigma = uniformIn(random, 0.6f, 6.0f);
+    const EffectImage blurred = blurEffectImage(picture, sigma, sigma);
+    const int clear = coloured + blurReach(sigma, w);
+    int wrong = 0;
+    for (int y = 0; y < h && wrong < 3; ++y) {
+      for (int x = 0; x < w && wrong < 3; ++x) {
+        const Color4f c = blurred.at(x, y);
+        const bool inRange = c.a <= 1.0f && std::min({c.r, c.g, c.b}) >= 0.0f && std::max({c.r, c.g, c.b}) <= c.a;
+        if ((x >= clear && c != Color4f{}) || !inRange) {
+          ++wrong;
+          ADD_FAILURE() << "seed " << seed << " at " << x << ", " << y << ": " << c.r << " " << c.g << " " << c.b
+                        << " " << c.a;
+        }
+      }
+    }
   }
 }
 
