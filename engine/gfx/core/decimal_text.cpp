@@ -6,23 +6,31 @@
 namespace qor::gfx {
 
 void appendThousandths(std::string& out, double v) {
-  long long thousandths = std::isfinite(v) ? std::llround(std::clamp(v, -1e12, 1e12) * 1000.0) : 0;
-  if (thousandths < 0) {
-    out += '-';
-    thousandths = -thousandths;
-  }
-  char digits[24];
-  int n = 0;
-  for (long long whole = thousandths / 1000; n == 0 || whole > 0; whole /= 10) digits[n++] = char('0' + whole % 10);
-  while (n > 0) out += digits[--n];
+  const double scaled = std::isfinite(v) ? std::clamp(v, -1e12, 1e12) * 1000.0 : 0.0;
+  // Rounded half away from zero, as llround rounds.
+  long long thousandths = static_cast<long long>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  const bool negative = thousandths < 0;
+  if (negative) thousandths = -thousandths;
   int fraction = int(thousandths % 1000);
-  if (fraction == 0) return;
-  out += '.';
-  out += char('0' + fraction / 100);
-  fraction %= 100;
-  if (fraction == 0) return;
-  out += char('0' + fraction / 10);
-  if (fraction % 10 != 0) out += char('0' + fraction % 10);
+  if (fraction != 0) {
+    int places = 3;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --places;
+    }
+    for (; places > 0; --places, fraction /= 10) *--at = char('0' + fraction % 10);
+    *--at = '.';
+  }
+  long long whole = thousandths / 1000;
+  do {
+    *--at = char('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (negative) *--at = '-';
+  out.append(at, end);
 }
 
 }  // namespace qor::gfx

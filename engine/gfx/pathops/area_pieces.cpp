@@ -98,7 +98,7 @@ std::optional<cl::Paths> unitedInTree(std::vector<cl::Paths> parts) {
 
 // The pieces of the contours of one area whose extents meet: as they are
 // where they are simple already, else united.
-bool addAreaPieces(const cl::Paths& contours, cl::PolyFillType fill, std::vector<Piece>& pieces, std::size_t& points) {
+bool addAreaPieces(cl::Paths& contours, cl::PolyFillType fill, std::vector<Piece>& pieces, std::size_t& points) {
   std::vector<Extent> extents;
   extents.reserve(contours.size());
   for (const cl::Path& ring : contours) extents.push_back(extentOf(ring));

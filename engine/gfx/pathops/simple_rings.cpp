@@ -7,11 +7,15 @@ namespace qor::gfx::simple_rings {
 namespace {
 
 namespace cl = ClipperLib;
-using Wide = __int128;
+
+// How far from the origin the points of contours looked at may lie, so
+// that the turns below are exact in 64 bits (their products of
+// differences stay below 2^62).
+constexpr cl::cInt kReach = cl::cInt(1) << 30;
 
 // The sign of the turn from a to b to c.
 int turn(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c) {
-  const Wide cross = Wide(b.X - a.X) * Wide(c.Y - a.Y) - Wide(b.Y - a.Y) * Wide(c.X - a.X);
+  const cl::cInt cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
   return cross > 0 ? 1 : cross < 0 ? -1 : 0;
 }
 
@@ -42,6 +46,9 @@ struct Segment {
 // segment of some length.
 bool apart(const std::vector<const cl::Path*>& rings) {
   std::vector<Segment> segments;
+  std::size_t count = 0;
+  for (const cl::Path* ring : rings) count += ring->size();
+  segments.reserve(count);
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const cl::Path& ring = *rings[r];
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -51,10 +58,17 @@ bool apart(const std::vector<const cl::Path*>& rings) {
       segments.push_back({a, b, r, i});
     }
   }
+  // Swept along x: each segment met by those that start before it ends.
+  std::sort(segments.begin(), segments.end(),
+            [](const Segment& u, const Segment& v) { return std::min(u.a.X, u.b.X) < std::min(v.a.X, v.b.X); });
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    for (std::size_t t = s + 1; t < segments.size(); ++t) {
-      const Segment& one = segments[s];
-      const Segment& two = segments[t];
+    const cl::cInt right = std::max(segments[s].a.X, segments[s].b.X);
+    for (std::size_t t = s + 1; t < segments.size() && std::min(segments[t].a.X, segments[t].b.X) <= right; ++t) {
+      const Segment& one = segments[s].ring < segments[t].ring ||
+                                   (segments[s].ring == segments[t].ring && segments[s].index < segments[t].index)
+                               ? segments[s]
+                               : segments[t];
+      const Segment& two = &one == &segments[s] ? segments[t] : segments[s];
       const std::size_t n = rings[one.ring]->size();
       const bool next = one.ring == two.ring && (two.index == one.index + 1 || (one.index == 0 && two.index + 1 == n));
       if (!next) {
@@ -91,7 +105,7 @@ bool inside(const cl::Path& ring, const cl::IntPoint& p) {
 
 }  // namespace
 
-std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(const cl::Paths& contours,
+std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(cl::Paths& contours,
                                                               std::span<const std::size_t> group,
                                                               cl::PolyFillType fill) {
   if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return std::nullopt;
@@ -100,6 +114,9 @@ std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(const cl::Paths& c
   std::size_t points = 0;
   for (const std::size_t i : group) {
     if (contours[i].size() < 3) return std::nullopt;
+    for (const cl::IntPoint& p : contours[i]) {
+      if (p.X <= -kReach || p.X >= kReach || p.Y <= -kReach || p.Y >= kReach) return std::nullopt;
+    }
     rings.push_back(&contours[i]);
     points += contours[i].size();
   }
@@ -130,7 +147,7 @@ std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(const cl::Paths& c
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 != 0) continue;
     area_pieces::Piece piece;
-    piece.rings.push_back(*rings[i]);
+    piece.rings.push_back(std::move(contours[group[i]]));
     if (!cl::Orientation(piece.rings.back())) cl::ReversePath(piece.rings.back());
     piece.extent = area_pieces::extentOf(piece.rings.back());
     pieceOf[i] = pieces.size();
@@ -138,7 +155,7 @@ std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(const cl::Paths& c
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 == 0) continue;
-    cl::Path hole = *rings[i];
+    cl::Path hole = std::move(contours[group[i]]);
     if (cl::Orientation(hole)) cl::ReversePath(hole);
     pieces[pieceOf[parent[i]]].rings.push_back(std::move(hole));
   }

@@ -25,8 +25,9 @@ inline constexpr std::size_t kMaxRings = 8;
 // The pieces of the contours `group` (indices into `contours`) where they
 // are simple as above by `fill` (non-zero or even-odd), outer contours in
 // Clipper's positive orientation and holes in the other; nothing where
-// they are not, or are too many to look at.
-std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(const ClipperLib::Paths& contours,
+// they are not, are too many to look at, or lie beyond 2^30 units. The
+// pieces take the group's contours (moved out of `contours`).
+std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(ClipperLib::Paths& contours,
                                                               std::span<const std::size_t> group,
                                                               ClipperLib::PolyFillType fill);
 

@@ -29,8 +29,8 @@ glm::dvec2 standInSize(const Rect& bounds) {
 }
 
 // A point on Cairo's grid of 1/256 of its device's unit, as it would have
-// drawn the point itself (the stream's space is its device's), to a
-// thousandth as it writes it.
+// drawn the point itself (the stream's space is its device's), written to
+// a thousandth as Cairo writes it.
 void appendPoint(std::string& out, glm::dvec2 p) {
   const auto onGrid = [](double v) { return std::isfinite(v) ? std::round(v * 256.0) / 256.0 : 0.0; };
   appendThousandths(out, onGrid(p.x));
@@ -95,7 +95,7 @@ std::string heldFillOperators(const HeldFill& fill, const std::array<glm::dvec2,
   const Path& outline = *fill.outline;
   const auto points = outline.points();
   std::string out;
-  out.reserve(points.size() * 20 + 8);
+  out.reserve(points.size() * 19 + 8);
   std::size_t at = 0;
   for (const PathVerb verb : outline.verbs()) {
     switch (verb) {

@@ -415,6 +415,7 @@ class Writer {
   }
 
   std::string take() { return std::move(out_); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
  private:
   // An elliptic conic is the image of the unit-circle arc from angle -t to
@@ -475,6 +476,8 @@ namespace {
 std::string pathData(const Path& path, bool thousandths) {
   Writer out(thousandths);
   const auto points = path.points();
+  // About what a point takes, to spare copies of the text as it grows.
+  out.reserve(points.size() * (thousandths ? 16 : 18) + path.verbs().size());
   const auto weights = path.conicWeights();
   std::size_t pi = 0;
   std::size_t wi = 0;
