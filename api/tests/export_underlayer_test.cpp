@@ -225,8 +225,10 @@ TEST_F(UnderlayerTest, AGrownPageOfTextCoversWhatItsGrownUnionCovers) {
       const Block under = underlayer(offset);
       ASSERT_NE(under, kNullBlock);
       const auto& position = reg().get<layout::Position>(toEntity(under));
-      gfx::Path grown =
-          gfx::parseSvgPathData(reg().get<db::VectorPath>(toEntity(qor().getShape(under).value())).path).value();
+      const auto& vector = reg().get<db::VectorPath>(toEntity(qor().getShape(under).value()));
+      // Its outlines overlap: the nonzero rule unites them.
+      EXPECT_EQ(vector.fillRule, db::FillRule::NonZero);
+      gfx::Path grown = gfx::parseSvgPathData(vector.path).value();
       grown.setFillRule(gfx::FillRule::Winding);
       glm::mat3 move(1.0f);
       move[2] = glm::vec3(position.left.value, position.top.value, 1.0f);
