@@ -1,6 +1,7 @@
 #include "engine/gfx/pathops/simple_rings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qor::gfx::simple_rings {
 
@@ -44,20 +45,21 @@ struct Segment {
 
 // Whether the rings' segments cross, touch or fold back nowhere, every
 // segment of some length.
-bool apart(const std::vector<const cl::Path*>& rings) {
-  std::vector<Segment> segments;
-  std::size_t count = 0;
-  for (const cl::Path* ring : rings) count += ring->size();
-  segments.reserve(count);
+// (At most kMaxPoints segments, kept on the stack: a page of text looks at
+// thousands of glyphs.)
+bool apart(std::span<const cl::Path* const> rings) {
+  std::array<Segment, kMaxPoints> stored;
+  std::size_t used = 0;
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const cl::Path& ring = *rings[r];
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const cl::IntPoint& a = ring[i];
       const cl::IntPoint& b = ring[(i + 1) % ring.size()];
       if (a == b) return false;
-      segments.push_back({a, b, r, i});
+      stored[used++] = {a, b, r, i};
     }
   }
+  const std::span<Segment> segments(stored.data(), used);
   // Swept along x: each segment met by those that start before it ends.
   std::sort(segments.begin(), segments.end(),
             [](const Segment& u, const Segment& v) { return std::min(u.a.X, u.b.X) < std::min(v.a.X, v.b.X); });
@@ -110,21 +112,24 @@ std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(cl::Paths& contour
                                                               cl::PolyFillType fill) {
   if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return std::nullopt;
   if (group.size() > kMaxRings) return std::nullopt;
-  std::vector<const cl::Path*> rings;
+  std::array<const cl::Path*, kMaxRings> held{};
   std::size_t points = 0;
+  std::size_t count = 0;
   for (const std::size_t i : group) {
     if (contours[i].size() < 3) return std::nullopt;
     for (const cl::IntPoint& p : contours[i]) {
       if (p.X <= -kReach || p.X >= kReach || p.Y <= -kReach || p.Y >= kReach) return std::nullopt;
     }
-    rings.push_back(&contours[i]);
     points += contours[i].size();
+    if (points > kMaxPoints) return std::nullopt;
+    held[count++] = &contours[i];
   }
-  if (points > kMaxPoints || !apart(rings)) return std::nullopt;
+  const std::span<const cl::Path* const> rings(held.data(), count);
+  if (!apart(rings)) return std::nullopt;
   // Each ring's depth (how many others hold it) and the ring right around
   // it.
-  const std::size_t count = rings.size();
-  std::vector<std::size_t> depth(count, 0), parent(count, count);
+  std::array<std::size_t, kMaxRings> depth{}, parent{};
+  parent.fill(count);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
       if (i != j && inside(*rings[j], rings[i]->front())) ++depth[i];
@@ -143,7 +148,7 @@ std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(cl::Paths& contour
     }
   }
   std::vector<area_pieces::Piece> pieces;
-  std::vector<std::size_t> pieceOf(count, SIZE_MAX);
+  std::array<std::size_t, kMaxRings> pieceOf{};
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 != 0) continue;
     area_pieces::Piece piece;
