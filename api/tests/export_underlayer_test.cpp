@@ -4,16 +4,23 @@
 // export ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/export/underlayer.h"
+#include "engine/gfx/pathops/ops.h"
+#include "engine/gfx/pathops/strip_union.h"
+#include "engine/gfx/pathops/tests/area_measures.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -21,6 +28,7 @@
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/global_scopes.h"
+#include "engine/render/contour_extraction.h"
 #include "engine/types/gradient.h"
 
 namespace qor::testing::appearance {
@@ -176,6 +184,67 @@ TEST_F(UnderlayerTest, SolidFillsGiveTheirShapesAndOnlyWhatIsSeenCounts) {
     qor().setVisible(ellipse, true).value();
     qor().setFillEnabled(ellipse, true).value();
     qor().setFill(ellipse, qor().createFill("color").value()).value();
+    qor().update();
+  }
+}
+
+// Grown, the underlayer of a page of text is each glyph's outline grown on
+// its own, left to overlap its neighbours' (the fill's nonzero rule unites
+// them): held against growing the union of the page's areas on seeded
+// random pages of text in several sizes and faces.
+TEST_F(UnderlayerTest, AGrownPageOfTextCoversWhatItsGrownUnionCovers) {
+  const char* words[] = {"design", "engine", "renders", "every", "page", "with", "crisp", "text", "quickly",
+                         "glyphs", "on", "subpixel", "positions", "WAVE", "fifty"};
+  qor().setWidth(page, 800.0f).value();
+  qor().setHeight(page, 600.0f).value();
+  for (const std::uint32_t seed : {3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::vector<Block> texts;
+    for (int i = 0; i < 8; ++i) {
+      const Block block = createBlockIn("//velmar.qor/text", page);
+      qor().setPositionX(block, float(random() % 500)).value();
+      qor().setPositionY(block, float(i * 70 + random() % 20)).value();
+      qor().setWidth(block, 300.0f).value();
+      qor().setHeight(block, 60.0f).value();
+      std::string content;
+      for (int w = 0; w < 4; ++w) content += std::string(w ? " " : "") + words[random() % std::size(words)];
+      const float size = 6.0f + float(random() % 28);
+      reg().patch<db::Text>(toEntity(block), [&](db::Text& t) {
+        t.text = content;
+        t.fontSize = size;
+      });
+      texts.push_back(block);
+    }
+    for (int i = 0; i < 100; ++i) {
+      qor().update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const float offset : {1.0f, 4.0f, 9.0f}) {
+      SCOPED_TRACE(offset);
+      const Block under = underlayer(offset);
+      ASSERT_NE(under, kNullBlock);
+      const auto& position = reg().get<layout::Position>(toEntity(under));
+      const auto& vector = reg().get<db::VectorPath>(toEntity(qor().getShape(under).value()));
+      // Its outlines overlap: the nonzero rule unites them.
+      EXPECT_EQ(vector.fillRule, db::FillRule::NonZero);
+      gfx::Path grown = gfx::parseSvgPathData(vector.path).value();
+      grown.setFillRule(gfx::FillRule::Winding);
+      glm::mat3 move(1.0f);
+      move[2] = glm::vec3(position.left.value, position.top.value, 1.0f);
+      grown.transform(move);
+      qor().destroy(under).value();
+      qor().update();
+      const auto areas = render::PathUtils::extractHierarchyAreas(services(), toEntity(page), 0.5f, 1.0f);
+      const float resolution = render::PathUtils::areaResolution(services(), toEntity(page), 1.0f);
+      const auto reference = gfx::offsetUnion(areas, resolution, false, offset);
+      ASSERT_TRUE(reference.has_value());
+      const auto apart = gfx::pathOp(*gfx::simplifyPath(grown), *reference, gfx::PathOp::Xor);
+      ASSERT_TRUE(apart.has_value());
+      EXPECT_LE(gfx::testing::area(*apart), 0.002 * gfx::testing::perimeterOf(*reference) + 0.5);
+      EXPECT_GT(gfx::testing::area(*reference), 1000.0);
+    }
+    for (const Block text : texts) qor().destroy(text).value();
     qor().update();
   }
 }

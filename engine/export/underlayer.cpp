@@ -15,14 +15,17 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/base/block_geometry.h"
 #include "engine/designblocks/base/origin_relative_world.h"
+#include "engine/designblocks/blocks/shapes/vector_path_shape_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
+#include "engine/gfx/pathops/grown_union.h"
 #include "engine/gfx/pathops/strip_union.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"
@@ -65,7 +68,7 @@ class PageFillOff {
 // A graphic of the outline (moved to start at the origin) placed at
 // `bounds` on the page, filled with the spot colour.
 ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, const std::string& pathData,
-                           const gfx::Rect& bounds, const std::string& ink) {
+                           gfx::Path outline, const gfx::Rect& bounds, const std::string& ink) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   const float width = bounds.right - bounds.left;
@@ -80,8 +83,14 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, co
     props.path = pathData;
     props.width = width;
     props.height = height;
+    // The outline's own rule: grown, its pieces' outlines overlap.
+    props.fillRule = designblocks::FillRule::NonZero;
   });
   actions::setShape(entities, graphic, shape, false);
+  // The outline as the shape would read it from its path data.
+  designblocks::storeVectorPathOutline(registry.getOrEmplace<designblocks::CachedShapePath>(graphic),
+                                       registry.get<designblocks::VectorPath>(shape), std::move(outline));
+  registry.patch<designblocks::CachedShapePath>(graphic);
 
   const ecs::Entity fill = actions::createBlock(services, "//velmar.qor/fill/color");
   types::Color spot;
@@ -151,7 +160,9 @@ gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const E
   const float offset =
       boundedOffset(services.get<entities::SceneEntitiesService>(), page, *extent, options.underlayerOffset);
   const float resolution = render::PathUtils::areaResolution(services, page, options.underlayerRenderRatio);
-  auto outline = gfx::offsetUnion(areas, resolution, false, offset);
+  // Grown, the outlines of the pieces may overlap, which the fill unites.
+  auto outline = offset > 0.0f && std::isfinite(offset) ? gfx::grownUnion(areas, resolution, offset)
+                                                         : gfx::offsetUnion(areas, resolution, false, offset);
   return outline ? std::move(*outline) : gfx::Path();
 }
 
@@ -182,8 +193,9 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   // blend mode for its fill alone (gfx/pdf/document_colors_writing.h), so
   // that the artwork keeps the transparency and the groups it has without
   // it; drawn in the normal way it adds no group to the page.
+  const std::string pathData = gfx::toSvgPathDataInThousandths(outline);
   const ecs::Entity underlayer =
-      outlineGraphic(services, page, gfx::toSvgPathData(outline), bounds, options.underlayerSpotColorName);
+      outlineGraphic(services, page, pathData, std::move(outline), bounds, options.underlayerSpotColorName);
   registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
     common.alwaysOnTop = true;
   });

@@ -323,6 +323,12 @@ gfx::Path TreeDrawer::outline(ecs::Entity block, glm::vec2 size) {
   designblocks::DesignBlockFrame frame;
   frame.dimensions = {size.x, size.y, 0.0f};
   designblocks::CachedShapePath cache;
+  // An underlayer's outline is stored with its path data when it is made
+  // (export/underlayer.h): its shape takes it as it is where it still
+  // matches.
+  if (registry.allOf<designblocks::UnderlayerTag>(block)) {
+    if (const auto* stored = registry.tryGet<designblocks::CachedShapePath>(block)) cache = *stored;
+  }
   services_.get<designblocks::DesignBlocksRegistry>()
       .getOf(entities_, shape->value)
       .updateShapePath(services_, shape->value, designblocks::ShapePathRequest{frame, cache});

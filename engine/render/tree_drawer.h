@@ -354,6 +354,14 @@ class TreeDrawer {
   gfx::Color4f paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint = false,
                           bool underlayer = false) const;
 
+  // An underlayer's fill of `color` on a PDF's page: its outline held for
+  // the document's rewrite of its inks (gfx/pdf/held_fill.h) and its
+  // stand-in drawn in the key of its own. False where the canvas has no
+  // inks, the colour prints in none, or the path cannot be held: the fill
+  // is then drawn as any other.
+  bool drawHeldFill(gfx::Canvas& canvas, const types::Color& color, bool overprint, const gfx::Path& path,
+                    gfx::Paint& paint) const;
+
   // A colour as the screen shows it: white in place of the masked colour,
   // else its RGB look (for what carries no ink, such as shadows).
   gfx::Color4f screenColor(const types::Color& color) const {

@@ -19,8 +19,10 @@ void TreeDrawer::drawFill(gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fi
   if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
     const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);
     if (solid != nullptr) {
-      paint->setColor(paintColor(canvas, solid->value, overprintOf(block).fill,
-                                 entities_.registry.allOf<designblocks::UnderlayerTag>(block)));
+      const bool underlayer = entities_.registry.allOf<designblocks::UnderlayerTag>(block);
+      const bool overprint = overprintOf(block).fill;
+      if (underlayer && drawHeldFill(canvas, solid->value, overprint, path, *paint)) return;
+      paint->setColor(paintColor(canvas, solid->value, overprint, underlayer));
     }
     canvas.drawPath(path, *paint);
   }
@@ -128,6 +130,21 @@ designblocks::EffectImageLookup TreeDrawer::lookupEffectImage() {
     const LoadedEffectImage& table = found->second;
     return {table.status, table.image ? &*table.image : nullptr};
   };
+}
+
+bool TreeDrawer::drawHeldFill(gfx::Canvas& canvas, const types::Color& color, bool overprint, const gfx::Path& path,
+                              gfx::Paint& paint) const {
+  gfx::DocumentColors* inks = canvas.documentColors();
+  if (inks == nullptr || isMasked(color) || !gfx::canHold(path)) return false;
+  const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint);
+  if (!ink) return false;
+  gfx::HeldFill held = gfx::holdFill(path, canvas.getTotalMatrix());
+  const gfx::Path standIn = gfx::standInOf(held.bounds);
+  const auto key = inks->keyOfHeldFill(asUnderlayerInk(*ink), std::move(held));
+  if (!key) return false;
+  paint.setColor(*key);
+  canvas.drawPath(standIn, paint);
+  return true;
 }
 
 gfx::Color4f TreeDrawer::paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint,

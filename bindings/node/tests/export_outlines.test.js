@@ -8,11 +8,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine } = require('./support.js');
-const { colorFill, pageWithGraphic } = require('./blocks_support.js');
+const { colorFill, pageOfSize, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { runTool } = require('./run_tool.js');
-const { platesOf, near } = require('./pdf_plates.js');
+const { platesOf, platesOfEach, near } = require('./pdf_plates.js');
 
 
 // A 100 × 80 page of a pixel scene with a graphic of `shape` at (x, y).
@@ -67,6 +67,54 @@ test('a PDF page with an underlayer prints its spot colour around its content an
     [13, 13, 0, 'outside the grown circle']]) {
     near(plates.CutContour(x, y), ink, 3, `the underlayer ${what}`);
   }
+});
+
+// Grown, the underlayer of text is each glyph's outline grown on its own,
+// the outlines overlapping one another and themselves where a counter
+// closes, which the fill's nonzero rule unites: its plate covers every
+// pixel the text inks. (Filled by the even-odd rule, its path data's
+// default, the overlaps left pinholes inside the glyphs, 12,000 on a page
+// of 80 paragraphs.)
+test('the underlayer of a page of text covers every pixel of its glyphs', async (t) => {
+  if (!hasTool('gs') || !hasTool('qpdf')) {
+    t.skip('Ghostscript and qpdf are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const { page } = pageOfSize(engine, [320, 150]);
+  const lines = ['engine renders every page', 'with crisp text quickly', 'breaks lines at words'];
+  lines.forEach((line, i) => {
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.setPositionX(text, 6);
+    engine.setPositionY(text, 4 + i * 46);
+    engine.setWidth(text, 310);
+    engine.replaceText(text, line);
+    engine.setFloat(text, 'text/fontSize', [11, 8, 6][i]);
+  });
+  engine.update();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-text-plates-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const files = [];
+  for (const [stem, options] of [['plain', {}],
+    ['under', { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 }]]) {
+    const file = path.join(dir, `${stem}.pdf`);
+    fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf', options)));
+    files.push(file);
+  }
+  const [plain, under] = platesOfEach(dir, files);
+  assert.ok(under.White, `a White plate among ${Object.keys(under)}`);
+  let inked = 0;
+  let bare = 0;
+  for (let y = 0; y < under.White.height; y++) {
+    for (let x = 0; x < under.White.width; x++) {
+      if (!Object.values(plain).some((plate) => plate(x, y) >= 128)) continue;
+      inked++;
+      if (under.White(x, y) < 230) bare++;
+    }
+  }
+  assert.ok(inked > 2000, `the text inks ${inked} pixels`);
+  assert.equal(bare, 0, `pixels of the text without the underlayer, of ${inked}`);
 });
 
 test('a cut-out from blocks without shape data follows what they draw', (t) => {

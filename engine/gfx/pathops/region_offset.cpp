@@ -120,6 +120,16 @@ class MiterOffsetter {
 
 }  // namespace
 
+ClipperLib::Paths mitredRings(const ClipperLib::Paths& simple, double delta) {
+  MiterOffsetter offsetter(delta);
+  cl::Paths moved;
+  moved.reserve(simple.size());
+  for (const cl::Path& ring : simple) {
+    if (ring.size() >= 3) moved.push_back(offsetter.offset(ring));
+  }
+  return moved;
+}
+
 std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bool roundJoins, double delta,
                                              double tolerance) {
   try {
@@ -131,11 +141,8 @@ std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bo
       offset.Execute(result, delta);
       return result;
     }
-    MiterOffsetter offsetter(delta);
     cl::Clipper clipper;
-    for (const cl::Path& ring : simple) {
-      if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
-    }
+    clipper.AddPaths(mitredRings(simple, delta), cl::ptSubject, true);
     cl::Paths result;
     if (delta > 0.0) {
       if (!clipper.Execute(cl::ctUnion, result, cl::pftPositive, cl::pftPositive)) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/gfx/pathops/area_pieces.h"
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/ring_offset.h"
 
@@ -14,70 +15,12 @@ namespace {
 
 namespace cl = ClipperLib;
 using namespace clipper_paths;
+using namespace area_pieces;
 
 constexpr std::size_t kMaxStrips = 512;
-// The pieces united at once before their unions are united in pairs.
-constexpr std::size_t kPiecesPerGroup = 16;
 // How far a mitred corner reaches, in multiples of the offset (the miter
 // limit of region_offset.h).
 constexpr double kMiterReach = 4.0;
-
-struct Extent {
-  cl::cInt left = 0, top = 0, right = 0, bottom = 0;
-};
-
-Extent extentOf(const cl::Path& ring) {
-  Extent e{ring.front().X, ring.front().Y, ring.front().X, ring.front().Y};
-  for (const cl::IntPoint& p : ring) {
-    e.left = std::min(e.left, p.X);
-    e.right = std::max(e.right, p.X);
-    e.top = std::min(e.top, p.Y);
-    e.bottom = std::max(e.bottom, p.Y);
-  }
-  return e;
-}
-
-// An outer contour of an area (Clipper's positive orientation) with the
-// holes right inside it (the other orientation): every point of it winds
-// once, so that pieces can be taken one by one, and pieces together wind
-// as often as they overlap. Its extent is its outer contour's.
-struct Piece {
-  cl::Paths rings;
-  Extent extent;
-};
-
-void addPieces(const cl::PolyNode& outer, std::vector<Piece>& pieces, std::size_t& points) {
-  if (outer.Contour.size() < 3) return;
-  Piece piece;
-  piece.rings.push_back(outer.Contour);
-  piece.extent = extentOf(outer.Contour);
-  points += outer.Contour.size();
-  for (const cl::PolyNode* hole : outer.Childs) {
-    if (hole->Contour.size() >= 3) {
-      piece.rings.push_back(hole->Contour);
-      points += hole->Contour.size();
-    }
-    for (const cl::PolyNode* island : hole->Childs) addPieces(*island, pieces, points);
-  }
-  pieces.push_back(std::move(piece));
-}
-
-// Each area as pieces without overlaps.
-std::optional<std::vector<Piece>> piecesOf(std::span<const Path> areas, float tolerance, std::size_t& points) {
-  std::vector<Piece> pieces;
-  points = 0;
-  for (const Path& area : areas) {
-    auto polygons = toClipper(area, tolerance);
-    if (!polygons) return std::nullopt;
-    if (polygons->empty()) continue;
-    cl::Clipper clipper;
-    clipper.AddPaths(*polygons, cl::ptSubject, true);
-    cl::PolyTree tree;
-    if (!clipper.Execute(cl::ctUnion, tree, fillOf(area), fillOf(area))) return std::nullopt;
-    for (const cl::PolyNode* outer : tree.Childs) addPieces(*outer, pieces, points);
-  }
-  return pieces;
-}
 
 // The borders between strips: the middles of the pieces' extents split
 // into parts of about `pointsPerStrip` points.
@@ -146,97 +89,11 @@ void clipToSlab(const Piece& piece, cl::cInt left, cl::cInt right, std::vector<P
   out.push_back(std::move(part));
 }
 
-// One union by the nonzero rule (nothing where Clipper fails).
-std::optional<cl::Paths> united(const cl::Paths& polygons) {
-  cl::Paths out;
-  cl::Clipper clipper;
-  clipper.AddPaths(polygons, cl::ptSubject, true);
-  if (!clipper.Execute(cl::ctUnion, out, cl::pftNonZero, cl::pftNonZero)) return std::nullopt;
-  return out;
-}
-
-// The union of `parts`, neighbours along the strip, united in pairs: where
-// they overlap, what lies inside is gone before it meets the edges of the
-// others (uniting all at once crossed every edge with every other).
-std::optional<cl::Paths> unitedInTree(std::vector<cl::Paths> parts) {
-  while (parts.size() > 1) {
-    std::vector<cl::Paths> next;
-    next.reserve(parts.size() / 2 + 1);
-    for (std::size_t i = 0; i < parts.size(); i += 2) {
-      cl::Paths pair = std::move(parts[i]);
-      if (i + 1 < parts.size()) {
-        pair.insert(pair.end(), std::make_move_iterator(parts[i + 1].begin()),
-                    std::make_move_iterator(parts[i + 1].end()));
-      }
-      auto joined = united(pair);
-      if (!joined) return std::nullopt;
-      next.push_back(std::move(*joined));
-    }
-    parts = std::move(next);
-  }
-  return parts.empty() ? cl::Paths() : united(parts.front());
-}
-
-// The pieces whose extents touch one another, as groups (indices into
-// `pieces`): a piece whose extent meets no other one's is a group of its
-// own, which needs no union.
-std::vector<std::vector<std::size_t>> touchingGroups(const std::vector<Piece>& pieces) {
-  std::vector<std::size_t> order(pieces.size()), parent(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) order[i] = parent[i] = i;
-  const auto root = [&](std::size_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return pieces[a].extent.left < pieces[b].extent.left; });
-  std::vector<std::size_t> open;
-  for (const std::size_t i : order) {
-    const Extent& e = pieces[i].extent;
-    std::erase_if(open, [&](std::size_t j) { return pieces[j].extent.right < e.left; });
-    for (const std::size_t j : open) {
-      if (pieces[j].extent.top <= e.bottom && e.top <= pieces[j].extent.bottom) parent[root(i)] = root(j);
-    }
-    open.push_back(i);
-  }
-  std::vector<std::vector<std::size_t>> groups;
-  std::vector<std::size_t> groupOf(pieces.size(), SIZE_MAX);
-  for (const std::size_t i : order) {
-    std::size_t& group = groupOf[root(i)];
-    if (group == SIZE_MAX) {
-      group = groups.size();
-      groups.emplace_back();
-    }
-    groups[group].push_back(i);
-  }
-  return groups;
-}
-
-// The union of `pieces`, grown or shrunk by `delta` (none for 0): a piece
-// that touches no other one is its own union; those that do are united a
-// few neighbours (by their tops) at a time.
+// The union of `pieces`, grown or shrunk by `delta` (none for 0).
 std::optional<cl::Paths> unitedAndMoved(std::vector<Piece> pieces, bool roundJoins, double delta, double tolerance) {
-  cl::Paths area;
-  for (std::vector<std::size_t>& group : touchingGroups(pieces)) {
-    if (group.size() == 1) {
-      cl::Paths& rings = pieces[group.front()].rings;
-      area.insert(area.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
-      continue;
-    }
-    std::sort(group.begin(), group.end(),
-              [&](std::size_t a, std::size_t b) { return pieces[a].extent.top < pieces[b].extent.top; });
-    std::vector<cl::Paths> parts;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      if (k % kPiecesPerGroup == 0) parts.emplace_back();
-      cl::Paths& rings = pieces[group[k]].rings;
-      parts.back().insert(parts.back().end(), std::make_move_iterator(rings.begin()),
-                          std::make_move_iterator(rings.end()));
-    }
-    auto joined = unitedInTree(std::move(parts));
-    if (!joined) return std::nullopt;
-    area.insert(area.end(), std::make_move_iterator(joined->begin()), std::make_move_iterator(joined->end()));
-  }
-  if (delta == 0.0 || area.empty()) return area;
-  return offsetRings(area, roundJoins, delta, tolerance);
+  auto area = unitedPieces(std::move(pieces));
+  if (!area || delta == 0.0 || area->empty()) return area;
+  return offsetRings(*area, roundJoins, delta, tolerance);
 }
 
 // The part of `area` between `left` and `right`.

@@ -64,18 +64,32 @@ Color4f DocumentColors::keyOf(const SpotColorInfo& info) {
   for (auto it = first; it != last; ++it) {
     if (entries_[it->second].info == info) return entries_[it->second].key;
   }
-  if (entries_.size() >= kMaxEntries) return info.color;
+  const auto key = newKey(info);
+  if (!key) return info.color;
+  byRecord_.emplace(hash, entries_.size() - 1);
+  return *key;
+}
+
+std::optional<Color4f> DocumentColors::keyOfHeldFill(const SpotColorInfo& info, HeldFill fill) {
+  const auto key = newKey(info);
+  if (!key) return std::nullopt;
+  heldFills_.push_back(std::move(fill));
+  entries_.back().heldFill = heldFills_.size();
+  return key;
+}
+
+std::optional<Color4f> DocumentColors::newKey(const SpotColorInfo& info) {
+  if (entries_.size() >= kMaxEntries) return std::nullopt;
   // The first number whose key no other colour of the document prints as.
   for (std::size_t n = entries_.size() + 1; n <= kMaxEntries; ++n) {
     const Color4f key = keyNear(info.color, n);
     const auto point = gridPointOf(key.r, key.g, key.b);
     if (!point || byKey_.contains(*point) || plainColors_.contains(*point)) continue;
     byKey_.emplace(*point, entries_.size());
-    byRecord_.emplace(hash, entries_.size());
-    entries_.push_back({info, key});
+    entries_.push_back({info, key, 0});
     return key;
   }
-  return info.color;
+  return std::nullopt;
 }
 
 Color4f DocumentColors::plain(const Color4f& color) {

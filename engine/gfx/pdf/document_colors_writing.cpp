@@ -19,7 +19,10 @@
 #include <tuple>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/gfx/pdf/document_colors.h"
+#include "engine/gfx/pdf/held_fill.h"
 #include "engine/gfx/pdf/blend_groups.h"
 #include "engine/gfx/pdf/compact_writer.h"
 #include "engine/gfx/pdf/content_scan.h"
@@ -143,7 +146,31 @@ struct DrawState {
   std::string blend = "/Normal";
   // Whether the rewrite has set Multiply for an underlayer's draw.
   bool multiplied = false;
+  // The held fill whose key is the fill colour, if any.
+  const HeldFill* held = nullptr;
 };
+
+// What the rewrite throws where a held fill's stand-in is not drawn as the
+// triangle it is.
+struct UnplacedHeldFill {};
+
+// The fill operators.
+bool fills(std::string_view op) {
+  for (const std::string_view fill : {"f", "F", "f*", "B", "B*", "b", "b*"}) {
+    if (op == fill) return true;
+  }
+  return false;
+}
+
+// The path construction operators: whether they take a point (m and l),
+// or nothing for another operator.
+std::optional<bool> takesPoint(std::string_view op) {
+  if (op == "m" || op == "l") return true;
+  for (const std::string_view other : {"c", "v", "y", "re", "h"}) {
+    if (op == other) return false;
+  }
+  return std::nullopt;
+}
 
 // The painting operators after which a draw in an underlayer's colour is
 // done.
@@ -195,11 +222,18 @@ class InkFilter {
       }
       const std::string_view op = scanner.text(*token);
       if (const auto stroke = setsOtherColor(op)) {
+        if (!*stroke) state_.held = nullptr;
         paintsWithoutKeyColor(*stroke);
       } else if (op == "Do" || op == "sh") {
         paintsWithoutKeyColor(false);
+      } else if (const auto point = takesPoint(op)) {
+        followPath(op, *point, operands, count);
       } else if (paints(op)) {
+        if (state_.held != nullptr && fills(op)) placeHeldFill(token->end);
         if (state_.multiplied) restoreBlend(token->end);
+        pathStart_.reset();
+      } else if (op == "n") {
+        pathStart_.reset();
       } else if (op == "gs" && count >= 1) {
         followState(scanner.text(operands[(count - 1) % 3]));
       } else if (op == "q") {
@@ -221,6 +255,45 @@ class InkFilter {
   }
 
  private:
+  // A path construction operator `op` after `count` operands (the last
+  // three of them in `operands`): where a path starts, and the points of a
+  // path of lines.
+  void followPath(std::string_view op, bool point, const std::array<ContentToken, 3>& operands, std::size_t count) {
+    if (!pathStart_) {
+      pathStart_ = operandsStart_;
+      pathPoints_.clear();
+      pathOfLines_ = true;
+    }
+    if (op == "h") return;
+    glm::dvec2 p{};
+    if (!point || count < 2 || !numberOf(operands[(count - 2) % 3], p.x) || !numberOf(operands[(count - 1) % 3], p.y)) {
+      pathOfLines_ = false;
+      return;
+    }
+    pathPoints_.push_back(p);
+  }
+
+  // The held fill's outline in place of its stand-in, the path that ends
+  // in the fill operator that ends at `end`.
+  void placeHeldFill(std::size_t end) {
+    // Cairo may draw the line that closes the triangle.
+    if (pathPoints_.size() == 4 && pathPoints_[3] == pathPoints_[0]) pathPoints_.pop_back();
+    if (!pathStart_ || !pathOfLines_ || pathPoints_.size() != 3) throw UnplacedHeldFill();
+    copyTo(*pathStart_);
+    out_ += '\n';
+    out_ += heldFillOperators(*state_.held, {pathPoints_[0], pathPoints_[1], pathPoints_[2]});
+    copied_ = end;
+    changed_ = true;
+  }
+
+  bool numberOf(const ContentToken& token, double& value) const {
+    if (token.kind != ContentToken::Kind::Number) return false;
+    const char* begin = data_.data() + token.begin;
+    const char* end = data_.data() + token.end;
+    if (begin != end && *begin == '+') ++begin;
+    return std::from_chars(begin, end, value).ec == std::errc();
+  }
+
   const DocumentColors::Entry* keyColor(const std::array<ContentToken, 3>& tokens) const {
     std::array<double, 3> value{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -280,6 +353,7 @@ class InkFilter {
   // `entry` is the record of its key colour, if any.
   void handleColor(const DocumentColors::Entry* entry, bool stroke, std::size_t begin, std::size_t end) {
     setOverprint(stroke, entry != nullptr && entry->info.flag2);
+    if (!stroke) state_.held = entry != nullptr ? colors_.heldFill(*entry) : nullptr;
     if (!stroke && entry != nullptr && entry->info.underlayer) {
       if (!state_.multiplied) {
         useState(inks_.blend("/Multiply"));
@@ -342,6 +416,11 @@ class InkFilter {
   const std::map<std::string, std::string>* blendModes_;
   DrawState state_;
   std::vector<DrawState> saved_;
+  // Where the path being built starts (before its first operator's
+  // operands), its points, and whether it is all lines.
+  std::optional<std::size_t> pathStart_;
+  std::vector<glm::dvec2> pathPoints_;
+  bool pathOfLines_ = false;
   std::vector<std::string> spaces_;
   std::vector<std::string> states_;
   bool form_ = false;
@@ -575,6 +654,8 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const 
     return rewriteInks(view(rewritten), colors);
   } catch (const UnreadLayout&) {
     return std::unexpected("the document's objects are not laid out as the inks' rewrite reads them");
+  } catch (const UnplacedHeldFill&) {
+    return std::unexpected("an outline held for the inks' rewrite is not drawn where its stand-in is");
   } catch (const std::bad_alloc&) {
     return std::unexpected("out of memory while writing the document's inks");
   } catch (const std::exception& error) {

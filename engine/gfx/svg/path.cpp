@@ -7,6 +7,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/gfx/core/decimal_text.h"
+
 namespace qor::gfx {
 
 namespace {
@@ -358,12 +360,22 @@ class Parser {
 
 class Writer {
  public:
+  // To a thousandth where `thousandths`, else each number in the shortest
+  // form of its float.
+  explicit Writer(bool thousandths = false) : thousandths_(thousandths) {}
+
   void command(char letter) {
     out_.push_back(letter);
     afterLetter_ = true;
   }
 
   void number(double v) {
+    if (thousandths_) {
+      if (!afterLetter_ && !(v < 0.0 && std::llround(v * 1000.0) != 0)) out_.push_back(' ');
+      appendThousandths(out_, v);
+      afterLetter_ = false;
+      return;
+    }
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
     if (!afterLetter_ && buf[0] != '-') out_.push_back(' ');
@@ -403,6 +415,7 @@ class Writer {
   }
 
   std::string take() { return std::move(out_); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
  private:
   // An elliptic conic is the image of the unit-circle arc from angle -t to
@@ -439,6 +452,7 @@ class Writer {
 
   std::string out_;
   bool afterLetter_ = false;
+  bool thousandths_ = false;
 };
 
 }  // namespace
@@ -449,9 +463,21 @@ Result<Path> parseSvgPathData(std::string_view text) {
   return parser.take();
 }
 
-std::string toSvgPathData(const Path& path) {
-  Writer out;
+namespace {
+std::string pathData(const Path& path, bool thousandths);
+}  // namespace
+
+std::string toSvgPathData(const Path& path) { return pathData(path, false); }
+
+std::string toSvgPathDataInThousandths(const Path& path) { return pathData(path, true); }
+
+namespace {
+
+std::string pathData(const Path& path, bool thousandths) {
+  Writer out(thousandths);
   const auto points = path.points();
+  // About what a point takes, to spare copies of the text as it grows.
+  out.reserve(points.size() * (thousandths ? 16 : 18) + path.verbs().size());
   const auto weights = path.conicWeights();
   std::size_t pi = 0;
   std::size_t wi = 0;
@@ -495,5 +521,7 @@ std::string toSvgPathData(const Path& path) {
   }
   return out.take();
 }
+
+}  // namespace
 
 }  // namespace qor::gfx

@@ -34,4 +34,9 @@ Result<Path> parseSvgPathData(std::string_view text);
 // part of path data and is not written.
 std::string toSvgPathData(const Path& path);
 
+// The same with every number to a thousandth (as gfx/core/decimal_text.h
+// writes it), for outlines of many thousands of points (an underlayer's),
+// which it writes in a fifth of the time.
+std::string toSvgPathDataInThousandths(const Path& path);
+
 }  // namespace qor::gfx

@@ -36,7 +36,18 @@ std::optional<float> parseInteger(const std::string& text) {
   return static_cast<float>(value);
 }
 
+// What the outline is built from besides the path data and the size.
+std::array<float, 4> outlineParameters(const VectorPath& props) {
+  return {props.cornerRadius, props.useLegacyRounding ? 1.0f : 0.0f,
+          props.fillRule == FillRule::NonZero ? 1.0f : 0.0f, 0.0f};
+}
+
 }  // namespace
+
+void storeVectorPathOutline(CachedShapePath& cache, const VectorPath& props, gfx::Path outline) {
+  outline.setFillRule(props.fillRule == FillRule::NonZero ? gfx::FillRule::Winding : gfx::FillRule::EvenOdd);
+  storeShapeCache(cache, props.path, props.width, props.height, 0, outlineParameters(props), std::move(outline));
+}
 
 // A vector path's corner handles keep its aspect ratio.
 static void addVectorPathComponents(ecs::Registry& registry, Entity entity) {
@@ -81,8 +92,7 @@ void VectorPathBlock::updateShapePath(core::ServiceRegistry& services, Entity en
   const float w = request.frame.dimensions.x;
   const float h = request.frame.dimensions.y;
   bool legacy = props.useLegacyRounding;
-  std::array<float, 4> parameters{props.cornerRadius, legacy ? 1.0f : 0.0f,
-                                  props.fillRule == FillRule::NonZero ? 1.0f : 0.0f, 0.0f};
+  std::array<float, 4> parameters = outlineParameters(props);
   if (shapeCacheMatches(request.cache, props.path, w, h, 0, parameters, 3)) return;
   if (legacy && request.cache.key == props.path && request.cache.size.x == w && request.cache.size.y == h &&
       !(request.cache.parameters[0] == props.cornerRadius)) {

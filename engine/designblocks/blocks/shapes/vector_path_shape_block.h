@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/designblocks/blocks/shapes/shape_block.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
@@ -16,6 +18,13 @@ class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
   // sources while the block carries NeedsLegacyVectorPathAssetLookupTag.
   static void performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity);
 };
+
+// Stores in `cache` the outline that `props` (path data without corner
+// rounding) gives for a frame of its own width and height, built by the
+// caller together with the path data (an underlayer's outline of a whole
+// page of glyphs), so that the shape's next update takes it as it is
+// where it reads the path data again otherwise.
+void storeVectorPathOutline(CachedShapePath& cache, const VectorPath& props, gfx::Path outline);
 
 // Instantiated in the type's source (shape_block_members.h).
 extern template class ShapeBlock<VectorPathBlock, VectorPath>;

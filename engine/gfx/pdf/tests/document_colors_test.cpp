@@ -5,18 +5,23 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/pdf/document_colors_writing.h"
+#include "engine/gfx/pdf/held_fill.h"
 #include "engine/gfx/pdf/tests/canonical.h"
 
 namespace qor::gfx {
@@ -412,6 +417,127 @@ TEST(DocumentColorsTest, FilesOfOtherLayoutsPrintTheSameInks) {
       const bool single = QPDFPageDocumentHelper(joined).getAllPages()[p].getPageContents().size() == 1;
       EXPECT_EQ(single, pages[p] != cairoPages[p]) << "seed " << seed << ", page " << p;
       EXPECT_EQ(joinedPages[p], single ? pages[p] + "\n" : pages[p]) << "seed " << seed << ", page " << p;
+    }
+  }
+}
+
+// The contours of the first fill in the ink's colour after `ink`: its
+// points, each contour without the line Cairo may draw back to its start
+// and without lone moves;
+// `rule` gets the fill operator.
+std::vector<std::vector<glm::dvec2>> inkContours(const std::string& text, std::string& rule) {
+  std::vector<std::vector<glm::dvec2>> out;
+  const std::size_t ink = text.find("/Ink0 cs 1 scn");
+  if (ink == std::string::npos) return out;
+  std::vector<double> numbers;
+  std::size_t at = ink + 14;
+  while (at < text.size()) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string token = text.substr(at, end - at);
+    at = end;
+    if (token == "f" || token == "f*") {
+      rule = token;
+      if (!out.empty() && out.back().size() < 2) out.pop_back();
+      break;
+    }
+    // A lone move (Cairo may start one where a contour closes).
+    if (token == "m" && !out.empty() && out.back().size() < 2) out.pop_back();
+    if (token == "m") out.emplace_back();
+    if ((token == "m" || token == "l") && numbers.size() >= 2 && !out.empty()) {
+      out.back().push_back({numbers[numbers.size() - 2], numbers.back()});
+    }
+    if (token == "h" && !out.empty() && out.back().size() > 1 &&
+        glm::length(out.back().back() - out.back().front()) < 1e-9) {
+      out.back().pop_back();
+    }
+    if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' || token[0] == '.')) {
+      numbers.push_back(std::strtod(token.c_str(), nullptr));
+    } else {
+      numbers.clear();
+    }
+  }
+  return out;
+}
+
+// A held fill prints the outline that Cairo prints for the same fill
+// drawn as it is: on the page, turned, inside a translucent layer (a form
+// of its own), and where its stand-in lies elsewhere than the canvas's map
+// that it was held with says (it follows the stand-in); by its own fill
+// rule.
+TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
+  SpotColorInfo white = spot("White", {1, 1, 1, 1}, 1.0f);
+  white.underlayer = true;
+  Path outline;
+  for (int k = 0; k < 14; ++k) {
+    const float r = k % 2 ? 30.0f : 70.0f;
+    const float a = float(k) * 3.14159265f / 7.0f;
+    const glm::vec2 p{100.0f + r * std::cos(a), 90.0f + r * std::sin(a)};
+    if (k == 0) outline.moveTo(p); else outline.lineTo(p);
+  }
+  outline.close();
+  outline.addRect({90, 80, 110, 100}, PathDirection::CounterClockwise);
+  const struct {
+    const char* what;
+    Matrix matrix;
+    bool layer;
+    bool heldElsewhere;
+    FillRule rule;
+  } cases[] = {
+      {"on the page", Matrix::translate(7.5f, 11.25f) * Matrix::scale(0.24f, 0.24f), false, false, FillRule::Winding},
+      {"turned", Matrix::translate(150.0f, 20.0f) * Matrix::rotate(33.0f) * Matrix::scale(0.7f, 0.6f), false, false,
+       FillRule::EvenOdd},
+      {"in a layer", Matrix::translate(3.0f, 4.0f) * Matrix::scale(1.3f, 1.3f), true, false, FillRule::Winding},
+      {"held elsewhere", Matrix::translate(20.0f, 30.0f), false, true, FillRule::Winding},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    outline.setFillRule(c.rule);
+    std::vector<std::vector<glm::dvec2>> printed[2];
+    std::string rules[2];
+    for (const bool held : {false, true}) {
+      auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+      Canvas* page = doc->beginPage(300, 300);
+      ASSERT_TRUE(page);
+      DocumentColors* colors = page->documentColors();
+      page->drawRect({0, 0, 40, 40}, Paint(Color4f{0.9f, 0.3f, 0.1f, 1}));
+      if (c.layer) page->saveLayerAlpha(nullptr, 128);
+      page->concat(c.matrix);
+      if (held) {
+        const Matrix toDevice = c.heldElsewhere ? Matrix() : page->getTotalMatrix();
+        HeldFill fill = holdFill(outline, toDevice);
+        const Path standIn = standInOf(fill.bounds);
+        const auto key = colors->keyOfHeldFill(white, std::move(fill));
+        ASSERT_TRUE(key.has_value());
+        page->drawPath(standIn, Paint(*key));
+      } else {
+        page->drawPath(outline, Paint(colors->keyOf(white)));
+      }
+      if (c.layer) page->restore();
+      doc->endPage();
+      auto bytes = doc->close();
+      ASSERT_TRUE(bytes.has_value()) << bytes.error();
+      QPDF pdf;
+      pdf.processMemoryFile("held", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      for (const std::string& text : contentStreams(pdf)) {
+        auto contours = inkContours(text, rules[held]);
+        if (!contours.empty()) printed[held] = std::move(contours);
+      }
+    }
+    EXPECT_EQ(rules[1], c.rule == FillRule::EvenOdd ? "f*" : "f");
+    EXPECT_EQ(rules[0], rules[1]);
+    ASSERT_EQ(printed[0].size(), 2u) << printed[0].size() << " " << printed[0].back().size();
+    ASSERT_EQ(printed[1].size(), printed[0].size());
+    // Cairo's own points and the held ones lie on the same grid of 1/256
+    // of a point; a stand-in's corners are read as Cairo printed them.
+    const double near = c.heldElsewhere ? 0.01 : 0.006;
+    for (std::size_t k = 0; k < printed[0].size(); ++k) {
+      ASSERT_EQ(printed[1][k].size(), printed[0][k].size()) << k;
+      for (std::size_t i = 0; i < printed[0][k].size(); ++i) {
+        EXPECT_NEAR(printed[1][k][i].x, printed[0][k][i].x, near) << k << " " << i;
+        EXPECT_NEAR(printed[1][k][i].y, printed[0][k][i].y, near) << k << " " << i;
+      }
     }
   }
 }

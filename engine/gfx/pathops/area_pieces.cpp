@@ -1,0 +1,178 @@
+#include "engine/gfx/pathops/area_pieces.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "engine/gfx/pathops/clipper_paths.h"
+#include "engine/gfx/pathops/simple_rings.h"
+
+namespace qor::gfx::area_pieces {
+
+namespace {
+
+namespace cl = ClipperLib;
+using namespace clipper_paths;
+
+// The pieces united at once before their unions are united in pairs.
+constexpr std::size_t kPiecesPerGroup = 16;
+
+void addPieces(const cl::PolyNode& outer, std::vector<Piece>& pieces, std::size_t& points) {
+  if (outer.Contour.size() < 3) return;
+  Piece piece;
+  piece.rings.push_back(outer.Contour);
+  piece.extent = extentOf(outer.Contour);
+  points += outer.Contour.size();
+  for (const cl::PolyNode* hole : outer.Childs) {
+    if (hole->Contour.size() >= 3) {
+      piece.rings.push_back(hole->Contour);
+      points += hole->Contour.size();
+    }
+    for (const cl::PolyNode* island : hole->Childs) addPieces(*island, pieces, points);
+  }
+  pieces.push_back(std::move(piece));
+}
+
+// The extents that touch one another, as groups of their indices (in the
+// order of their left sides).
+std::vector<std::vector<std::size_t>> groupsOf(const std::vector<Extent>& extents) {
+  std::vector<std::size_t> order(extents.size()), parent(extents.size());
+  for (std::size_t i = 0; i < extents.size(); ++i) order[i] = parent[i] = i;
+  const auto root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return extents[a].left < extents[b].left; });
+  std::vector<std::size_t> open;
+  for (const std::size_t i : order) {
+    const Extent& e = extents[i];
+    std::erase_if(open, [&](std::size_t j) { return extents[j].right < e.left; });
+    for (const std::size_t j : open) {
+      if (extents[j].top <= e.bottom && e.top <= extents[j].bottom) parent[root(i)] = root(j);
+    }
+    open.push_back(i);
+  }
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<std::size_t> groupOf(extents.size(), SIZE_MAX);
+  for (const std::size_t i : order) {
+    std::size_t& group = groupOf[root(i)];
+    if (group == SIZE_MAX) {
+      group = groups.size();
+      groups.emplace_back();
+    }
+    groups[group].push_back(i);
+  }
+  return groups;
+}
+
+// One union by the nonzero rule (nothing where Clipper fails).
+std::optional<cl::Paths> united(const cl::Paths& polygons) {
+  cl::Paths out;
+  cl::Clipper clipper;
+  clipper.AddPaths(polygons, cl::ptSubject, true);
+  if (!clipper.Execute(cl::ctUnion, out, cl::pftNonZero, cl::pftNonZero)) return std::nullopt;
+  return out;
+}
+
+// The union of `parts`, neighbours along the strip, united in pairs: where
+// they overlap, what lies inside is gone before it meets the edges of the
+// others (uniting all at once crossed every edge with every other).
+std::optional<cl::Paths> unitedInTree(std::vector<cl::Paths> parts) {
+  while (parts.size() > 1) {
+    std::vector<cl::Paths> next;
+    next.reserve(parts.size() / 2 + 1);
+    for (std::size_t i = 0; i < parts.size(); i += 2) {
+      cl::Paths pair = std::move(parts[i]);
+      if (i + 1 < parts.size()) {
+        pair.insert(pair.end(), std::make_move_iterator(parts[i + 1].begin()),
+                    std::make_move_iterator(parts[i + 1].end()));
+      }
+      auto joined = united(pair);
+      if (!joined) return std::nullopt;
+      next.push_back(std::move(*joined));
+    }
+    parts = std::move(next);
+  }
+  return parts.empty() ? cl::Paths() : united(parts.front());
+}
+
+// The pieces of the contours of one area whose extents meet: as they are
+// where they are simple already, else united.
+bool addAreaPieces(cl::Paths& contours, cl::PolyFillType fill, std::vector<Piece>& pieces, std::size_t& points) {
+  std::vector<Extent> extents;
+  extents.reserve(contours.size());
+  for (const cl::Path& ring : contours) extents.push_back(extentOf(ring));
+  for (const std::vector<std::size_t>& group : groupsOf(extents)) {
+    if (auto simple = simple_rings::piecesIfSimple(contours, group, fill)) {
+      for (Piece& piece : *simple) {
+        for (const cl::Path& ring : piece.rings) points += ring.size();
+        pieces.push_back(std::move(piece));
+      }
+      continue;
+    }
+    cl::Clipper clipper;
+    for (const std::size_t i : group) clipper.AddPath(contours[i], cl::ptSubject, true);
+    cl::PolyTree tree;
+    if (!clipper.Execute(cl::ctUnion, tree, fill, fill)) return false;
+    for (const cl::PolyNode* outer : tree.Childs) addPieces(*outer, pieces, points);
+  }
+  return true;
+}
+
+}  // namespace
+
+Extent extentOf(const cl::Path& ring) {
+  Extent e{ring.front().X, ring.front().Y, ring.front().X, ring.front().Y};
+  for (const cl::IntPoint& p : ring) {
+    e.left = std::min(e.left, p.X);
+    e.right = std::max(e.right, p.X);
+    e.top = std::min(e.top, p.Y);
+    e.bottom = std::max(e.bottom, p.Y);
+  }
+  return e;
+}
+
+std::optional<std::vector<Piece>> piecesOf(std::span<const Path> areas, float tolerance, std::size_t& points) {
+  std::vector<Piece> pieces;
+  points = 0;
+  for (const Path& area : areas) {
+    auto polygons = toClipper(area, tolerance);
+    if (!polygons) return std::nullopt;
+    if (polygons->empty()) continue;
+    if (!addAreaPieces(*polygons, fillOf(area), pieces, points)) return std::nullopt;
+  }
+  return pieces;
+}
+
+std::vector<std::vector<std::size_t>> touchingGroups(const std::vector<Piece>& pieces) {
+  std::vector<Extent> extents;
+  extents.reserve(pieces.size());
+  for (const Piece& piece : pieces) extents.push_back(piece.extent);
+  return groupsOf(extents);
+}
+
+std::optional<cl::Paths> unitedPieces(std::vector<Piece> pieces) {
+  cl::Paths area;
+  for (std::vector<std::size_t>& group : touchingGroups(pieces)) {
+    if (group.size() == 1) {
+      cl::Paths& rings = pieces[group.front()].rings;
+      area.insert(area.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+      continue;
+    }
+    std::sort(group.begin(), group.end(),
+              [&](std::size_t a, std::size_t b) { return pieces[a].extent.top < pieces[b].extent.top; });
+    std::vector<cl::Paths> parts;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      if (k % kPiecesPerGroup == 0) parts.emplace_back();
+      cl::Paths& rings = pieces[group[k]].rings;
+      parts.back().insert(parts.back().end(), std::make_move_iterator(rings.begin()),
+                          std::make_move_iterator(rings.end()));
+    }
+    auto joined = unitedInTree(std::move(parts));
+    if (!joined) return std::nullopt;
+    area.insert(area.end(), std::make_move_iterator(joined->begin()), std::make_move_iterator(joined->end()));
+  }
+  return area;
+}
+
+}  // namespace qor::gfx::area_pieces

@@ -1,0 +1,170 @@
+#include "engine/gfx/pathops/simple_rings.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qor::gfx::simple_rings {
+
+namespace {
+
+namespace cl = ClipperLib;
+
+// How far from the origin the points of contours looked at may lie, so
+// that the turns below are exact in 64 bits (their products of
+// differences stay below 2^62).
+constexpr cl::cInt kReach = cl::cInt(1) << 30;
+
+// The sign of the turn from a to b to c.
+int turn(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c) {
+  const cl::cInt cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+  return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+// Whether p, on the line through a and b, lies on the segment.
+bool within(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& p) {
+  return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+         p.Y <= std::max(a.Y, b.Y);
+}
+
+// Whether the segments ab and cd share a point.
+bool meet(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c, const cl::IntPoint& d) {
+  if (std::max(a.X, b.X) < std::min(c.X, d.X) || std::max(c.X, d.X) < std::min(a.X, b.X) ||
+      std::max(a.Y, b.Y) < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) < std::min(a.Y, b.Y)) {
+    return false;
+  }
+  const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+  return (d1 == 0 && within(a, b, c)) || (d2 == 0 && within(a, b, d)) || (d3 == 0 && within(c, d, a)) ||
+         (d4 == 0 && within(c, d, b));
+}
+
+struct Segment {
+  cl::IntPoint a, b;
+  std::size_t ring, index;
+};
+
+// Whether the rings' segments cross, touch or fold back nowhere, every
+// segment of some length.
+// (At most kMaxPoints segments, kept on the stack: a page of text looks at
+// thousands of glyphs.)
+bool apart(std::span<const cl::Path* const> rings) {
+  std::array<Segment, kMaxPoints> stored;
+  std::size_t used = 0;
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    const cl::Path& ring = *rings[r];
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const cl::IntPoint& a = ring[i];
+      const cl::IntPoint& b = ring[(i + 1) % ring.size()];
+      if (a == b) return false;
+      stored[used++] = {a, b, r, i};
+    }
+  }
+  const std::span<Segment> segments(stored.data(), used);
+  // Swept along x: each segment met by those that start before it ends.
+  std::sort(segments.begin(), segments.end(),
+            [](const Segment& u, const Segment& v) { return std::min(u.a.X, u.b.X) < std::min(v.a.X, v.b.X); });
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    const cl::cInt right = std::max(segments[s].a.X, segments[s].b.X);
+    for (std::size_t t = s + 1; t < segments.size() && std::min(segments[t].a.X, segments[t].b.X) <= right; ++t) {
+      const Segment& one = segments[s].ring < segments[t].ring ||
+                                   (segments[s].ring == segments[t].ring && segments[s].index < segments[t].index)
+                               ? segments[s]
+                               : segments[t];
+      const Segment& two = &one == &segments[s] ? segments[t] : segments[s];
+      const std::size_t n = rings[one.ring]->size();
+      const bool next = one.ring == two.ring && (two.index == one.index + 1 || (one.index == 0 && two.index + 1 == n));
+      if (!next) {
+        if (meet(one.a, one.b, two.a, two.b)) return false;
+        continue;
+      }
+      // Neighbours share a corner and nothing else: no fold back.
+      const Segment& first = two.index == one.index + 1 ? one : two;
+      const Segment& second = two.index == one.index + 1 ? two : one;
+      if (turn(first.a, first.b, second.b) == 0 &&
+          (within(first.a, first.b, second.b) || within(second.a, second.b, first.a))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether p lies inside the ring (p lies on none of its segments).
+bool inside(const cl::Path& ring, const cl::IntPoint& p) {
+  bool in = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const cl::IntPoint& a = ring[i];
+    const cl::IntPoint& b = ring[j];
+    if ((a.Y > p.Y) != (b.Y > p.Y)) {
+      // The crossing's side of p, exactly: (p - a) against (b - a) by the
+      // direction of the edge.
+      const int side = turn(a, b, p);
+      if ((b.Y > a.Y) ? side > 0 : side < 0) in = !in;
+    }
+  }
+  return in;
+}
+
+}  // namespace
+
+std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(cl::Paths& contours,
+                                                              std::span<const std::size_t> group,
+                                                              cl::PolyFillType fill) {
+  if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return std::nullopt;
+  if (group.size() > kMaxRings) return std::nullopt;
+  std::array<const cl::Path*, kMaxRings> held{};
+  std::size_t points = 0;
+  std::size_t count = 0;
+  for (const std::size_t i : group) {
+    if (contours[i].size() < 3) return std::nullopt;
+    for (const cl::IntPoint& p : contours[i]) {
+      if (p.X <= -kReach || p.X >= kReach || p.Y <= -kReach || p.Y >= kReach) return std::nullopt;
+    }
+    points += contours[i].size();
+    if (points > kMaxPoints) return std::nullopt;
+    held[count++] = &contours[i];
+  }
+  const std::span<const cl::Path* const> rings(held.data(), count);
+  if (!apart(rings)) return std::nullopt;
+  // Each ring's depth (how many others hold it) and the ring right around
+  // it.
+  std::array<std::size_t, kMaxRings> depth{}, parent{};
+  parent.fill(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (i != j && inside(*rings[j], rings[i]->front())) ++depth[i];
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (depth[j] + 1 == depth[i] && inside(*rings[j], rings[i]->front())) parent[i] = j;
+    }
+  }
+  // By the non-zero rule each ring is a border only where the directions
+  // alternate from one depth to the next.
+  if (fill == cl::pftNonZero) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (parent[i] != count && cl::Orientation(*rings[i]) == cl::Orientation(*rings[parent[i]])) return std::nullopt;
+    }
+  }
+  std::vector<area_pieces::Piece> pieces;
+  std::array<std::size_t, kMaxRings> pieceOf{};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (depth[i] % 2 != 0) continue;
+    area_pieces::Piece piece;
+    piece.rings.push_back(std::move(contours[group[i]]));
+    if (!cl::Orientation(piece.rings.back())) cl::ReversePath(piece.rings.back());
+    piece.extent = area_pieces::extentOf(piece.rings.back());
+    pieceOf[i] = pieces.size();
+    pieces.push_back(std::move(piece));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (depth[i] % 2 == 0) continue;
+    cl::Path hole = std::move(contours[group[i]]);
+    if (cl::Orientation(hole)) cl::ReversePath(hole);
+    pieces[pieceOf[parent[i]]].rings.push_back(std::move(hole));
+  }
+  return pieces;
+}
+
+}  // namespace qor::gfx::simple_rings

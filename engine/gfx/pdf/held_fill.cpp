@@ -1,0 +1,142 @@
+#include "engine/gfx/pdf/held_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/gfx/core/decimal_text.h"
+
+namespace qor::gfx {
+
+namespace {
+
+// The affine map from the outline's space to the content stream's.
+struct Placement {
+  glm::dvec2 origin;
+  glm::dvec2 x;
+  glm::dvec2 y;
+  glm::dvec2 corner;
+
+  glm::dvec2 operator()(glm::vec2 p) const {
+    return origin + x * (double(p.x) - corner.x) + y * (double(p.y) - corner.y);
+  }
+};
+
+glm::dvec2 standInSize(const Rect& bounds) {
+  return {std::max(2.0 * (double(bounds.right) - double(bounds.left)), 2.0),
+          std::max(2.0 * (double(bounds.bottom) - double(bounds.top)), 2.0)};
+}
+
+// A point on Cairo's grid of 1/256 of its device's unit, as it would have
+// drawn the point itself (the stream's space is its device's), written to
+// a thousandth as Cairo writes it.
+void appendPoint(std::string& out, glm::dvec2 p) {
+  const auto onGrid = [](double v) { return std::isfinite(v) ? std::round(v * 256.0) / 256.0 : 0.0; };
+  appendThousandths(out, onGrid(p.x));
+  out += ' ';
+  appendThousandths(out, onGrid(p.y));
+}
+
+// Where the stand-in of `fill` (of `width` x `height`) lies at `corners`:
+// the canvas's map where it puts the corners there (it places the points
+// as the canvas would have placed them), else the corners' own.
+Placement placementOf(const HeldFill& fill, const std::array<glm::dvec2, 3>& corners, double width, double height) {
+  const Matrix& m = fill.toDevice;
+  const glm::dvec2 corner{double(fill.bounds.left), double(fill.bounds.top)};
+  const Placement canvas{{double(m[Matrix::kScaleX]) * corner.x + double(m[Matrix::kSkewX]) * corner.y +
+                              double(m[Matrix::kTransX]),
+                          double(m[Matrix::kSkewY]) * corner.x + double(m[Matrix::kScaleY]) * corner.y +
+                              double(m[Matrix::kTransY])},
+                         {double(m[Matrix::kScaleX]), double(m[Matrix::kSkewY])},
+                         {double(m[Matrix::kSkewX]), double(m[Matrix::kScaleY])},
+                         corner};
+  const std::array<glm::dvec2, 3> expected{canvas.origin, canvas.origin + canvas.x * width,
+                                           canvas.origin + canvas.y * height};
+  bool agrees = !m.hasPerspective();
+  for (std::size_t i = 0; i < 3; ++i) {
+    agrees = agrees && std::abs(expected[i].x - corners[i].x) <= 0.01 && std::abs(expected[i].y - corners[i].y) <= 0.01;
+  }
+  if (agrees) return canvas;
+  return {corners[0], (corners[1] - corners[0]) / width, (corners[2] - corners[0]) / height, corner};
+}
+
+}  // namespace
+
+bool canHold(const Path& path) {
+  for (const PathVerb verb : path.verbs()) {
+    if (verb == PathVerb::Conic) return false;
+  }
+  return std::all_of(path.points().begin(), path.points().end(),
+                     [](glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+HeldFill holdFill(const Path& path, const Matrix& toDevice) {
+  return {std::make_shared<const Path>(path), path.bounds(), toDevice};
+}
+
+Path standInOf(const Rect& bounds) {
+  const glm::dvec2 size = standInSize(bounds);
+  Path stand;
+  stand.moveTo({bounds.left, bounds.top});
+  stand.lineTo({float(double(bounds.left) + size.x), bounds.top});
+  stand.lineTo({bounds.left, float(double(bounds.top) + size.y)});
+  stand.close();
+  return stand;
+}
+
+std::string heldFillOperators(const HeldFill& fill, const std::array<glm::dvec2, 3>& corners) {
+  const glm::dvec2 size = standInSize(fill.bounds);
+  // The stand-in's corners as the page drew them: its points were rounded
+  // to floats as these are.
+  const double width = double(float(double(fill.bounds.left) + size.x)) - double(fill.bounds.left);
+  const double height = double(float(double(fill.bounds.top) + size.y)) - double(fill.bounds.top);
+  const Placement place = placementOf(fill, corners, width, height);
+  const Path& outline = *fill.outline;
+  const auto points = outline.points();
+  std::string out;
+  out.reserve(points.size() * 19 + 8);
+  std::size_t at = 0;
+  for (const PathVerb verb : outline.verbs()) {
+    switch (verb) {
+      case PathVerb::Move:
+        appendPoint(out, place(points[at++]));
+        out += " m\n";
+        break;
+      case PathVerb::Line:
+        appendPoint(out, place(points[at++]));
+        out += " l\n";
+        break;
+      case PathVerb::Quad: {
+        // The quadratic curve as the cubic of the same points.
+        const glm::dvec2 from = place(points[at - 1]);
+        const glm::dvec2 control = place(points[at]);
+        const glm::dvec2 to = place(points[at + 1]);
+        appendPoint(out, from + (control - from) * (2.0 / 3.0));
+        out += ' ';
+        appendPoint(out, to + (control - to) * (2.0 / 3.0));
+        out += ' ';
+        appendPoint(out, to);
+        out += " c\n";
+        at += 2;
+        break;
+      }
+      case PathVerb::Cubic:
+        for (int k = 0; k < 3; ++k) {
+          appendPoint(out, place(points[at++]));
+          out += k < 2 ? " " : " c\n";
+        }
+        break;
+      case PathVerb::Close:
+        out += "h\n";
+        break;
+      case PathVerb::Conic:
+        at += 2;
+        break;
+    }
+  }
+  out += outline.fillRule() == FillRule::EvenOdd ? "f*" : "f";
+  return out;
+}
+
+}  // namespace qor::gfx
