@@ -595,9 +595,10 @@ PixelRegion storedRegionOf(const jpeg_decompress_struct& cinfo, std::optional<Sc
   return storedRegion(region, orientation, swaps ? height : width, swaps ? width : height);
 }
 
-// The memory of a region's decode, `buffers.stored` set: the stored
-// region's pixels (but for rows resampled as they come, whose scaler is made
-// once the rows are cropped) and rows of the decode's whole width; or why
+// The memory of a region's decode, `buffers.stored` set: the upright
+// region's pixels and a strip of stored rows to turn (but for rows resampled
+// as they come, whose scaler is made once the rows are cropped) and rows of
+// the decode's whole width; or why
 // there is none. (The rows are wider than they need be only for a while:
 // until libjpeg crops them.)
 std::optional<std::string> allocateRegion(const jpeg_decompress_struct& cinfo, std::optional<ScaledSize> target,
@@ -608,7 +609,15 @@ std::optional<std::string> allocateRegion(const jpeg_decompress_struct& cinfo, s
   const int height = target ? target->height : int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX));
   if (!stored.within(width, height)) return "The region is not within the JPEG's pixels.";
   buffers.stored = stored;
-  if (!target) buffers.pixels = Bitmap::allocateUnset(ImageInfo::makeN32Premul(stored.width, stored.height));
+  // Turned upright as the rows come, a strip at a time.
+  const bool turned = orientation > kUpright && orientation <= 8;
+  if (!target) {
+    buffers.pixels = Bitmap::allocateUnset(ImageInfo::makeN32Premul(region.width, region.height));
+    if (turned) {
+      const int rows = std::min(kStripRows, stored.height);
+      buffers.strip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(stored.width, rows));
+    }
+  }
   try {
     buffers.row.resize(std::size_t(cinfo.output_width) * 4);
     buffers.wholeRow.resize(buffers.row.size());
@@ -616,7 +625,7 @@ std::optional<std::string> allocateRegion(const jpeg_decompress_struct& cinfo, s
     buffers.pixels.reset();
     return "Out of memory for the JPEG's pixels.";
   }
-  if (!target && !buffers.pixels) return "Out of memory for the JPEG's pixels.";
+  if (!target && (!buffers.pixels || (turned && !buffers.strip))) return "Out of memory for the JPEG's pixels.";
   return std::nullopt;
 }
 
@@ -657,31 +666,48 @@ void cropColumns(RowSource& source, int from, int to, std::vector<std::uint8_t>&
   source.columns = int(width);
 }
 
-// The rows of the stored region into `out`, of its size, from the source
-// cropped to hold its columns; the rows below it are read too, so that
-// their data is checked as that of the whole decode is.
-void readRegionRows(RowSource& source, const PixelRegion& stored, Bitmap& out, std::uint8_t* row) {
+// The rows of the stored region, from the source cropped to hold its
+// columns, into buffers.pixels (the upright region's), turned a strip at a
+// time where they turn; the rows below it are read too, so that their data
+// is checked as that of the whole decode is.
+void readRegionRows(RowSource& source, const PixelRegion& stored, ExifOrientation orientation,
+                    JpegBuffers& buffers) {
+  Bitmap& out = *buffers.pixels;
+  Bitmap* strip = buffers.strip ? &*buffers.strip : nullptr;
+  // The strip's rows: the region's rows [first, first + gathered).
+  int first = 0, gathered = 0;
+  const auto place = [&] {
+    placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip->data()), strip->rowBytes() / 4, first, gathered,
+                     orientation, out);
+    gathered = 0;
+  };
+  std::uint8_t* row = buffers.row.data();
   while (!source.done()) {
     const int y = source.scanline();
     if (source.read(row) == 0) break;
     if (y < stored.top || y >= stored.bottom()) continue;
-    std::memcpy(out.data() + std::size_t(y - stored.top) * out.rowBytes(),
+    if (strip && gathered == 0) first = y - stored.top;
+    Bitmap& to = strip ? *strip : out;
+    std::memcpy(to.data() + std::size_t(strip ? gathered : y - stored.top) * to.rowBytes(),
                 row + std::size_t(stored.left - source.left) * 4, std::size_t(stored.width) * 4);
+    if (strip && ++gathered == strip->height()) place();
   }
+  if (strip && gathered > 0) place();
 }
 
 // A region's decode (started, buffers.stored set): the columns it reaches
 // over, its rows from the first it reaches (libjpeg skips those above), into
-// the region's pixels or through the scaler of its window of `target`.
+// the upright region's pixels or through the scaler of its window of
+// `target` (whose result decodeJpeg turns).
 // False when the scaler's memory cannot be had.
 bool readRegion(RowSource& source, std::optional<ScaledSize> target, const DecodeLimits& limits,
-                JpegBuffers& buffers) {
+                ExifOrientation orientation, JpegBuffers& buffers) {
   const PixelRegion& stored = *buffers.stored;
   const int width = source.width(), height = source.height();
   if (!target) {
     cropColumns(source, stored.left, stored.right(), buffers.wholeRow);
     source.skip(stored.top);
-    readRegionRows(source, stored, *buffers.pixels, buffers.row.data());
+    readRegionRows(source, stored, orientation, buffers);
     return true;
   }
   const auto columns = sourceSpan(width, target->width, stored.left, stored.right(), limits.downscale);
@@ -737,7 +763,7 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
     source.dcOnly = &buffers.dcOnly;
   }
   if (buffers.stored) {
-    if (!readRegion(source, target, limits, buffers)) {
+    if (!readRegion(source, target, limits, orientation, buffers)) {
       state.failure = "Out of memory for the JPEG's pixels.";
       jpeg_destroy_decompress(&cinfo);
       return false;
@@ -800,8 +826,9 @@ std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& l
       })) {
     return std::unexpected(errorOf(*state, "Could not decode the JPEG: "));
   }
-  if (!buffers.scaler && !buffers.stored) {
-    if (!region) return std::move(*buffers.pixels);
+  if (!buffers.scaler) {
+    // A region's decode turned its rows as they came.
+    if (!region || buffers.stored) return std::move(*buffers.pixels);
     // A halved decode's region, cut from its whole result.
     const Bitmap& whole = *buffers.pixels;
     if (!region->within(whole.width(), whole.height())) {
@@ -813,10 +840,9 @@ std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& l
     }
     return std::move(*part);
   }
-  // Resampled or cropped in the stored picture's direction: the result
-  // turned, a copy of the smaller size where the turn is a quarter.
-  Bitmap stored = buffers.scaler ? std::move(buffers.scaler->result()) : std::move(*buffers.pixels);
-  auto upright = orientUpright(std::move(stored), orientation);
+  // Resampled in the stored picture's direction: the result turned, a copy
+  // of the smaller size where the turn is a quarter.
+  auto upright = orientUpright(std::move(buffers.scaler->result()), orientation);
   if (!upright) return std::unexpected("Out of memory for the upright image's pixels.");
   return std::move(*upright);
 }
