@@ -146,6 +146,39 @@ TEST(JpegRegionTest, ARegionIsTheWholeDecodeThere) {
   }
 }
 
+// The data of every row is read and checked, the rows the region does not
+// reach too: a file cut short or damaged anywhere fails as the whole decode
+// does, wherever the region lies, one scan or several, cropped or resampled.
+TEST(JpegRegionTest, DamageOutsideTheRegionFailsAsTheWholeDecode) {
+  for (const bool progressive : {false, true}) {
+    for (const int maxSide : {0, 300}) {
+      SCOPED_TRACE(::testing::Message() << (progressive ? "progressive" : "one scan") << ", maxSide " << maxSide);
+      std::mt19937 rng(9);
+      const Case c{.width = 480, .height = 320, .h = 2, .v = 2, .progressive = progressive, .maxSide = maxSide,
+                   .reduce = maxSide > 0 ? Case::Reduce::Resample : Case::Reduce::Scale};
+      const Bytes jpeg = jpegOf(c, rng);
+      const DecodeLimits limits = limitsOf(c);
+      for (const double cut : {0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+        const Bytes cutShort(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(double(jpeg.size()) * cut));
+        Bytes damaged = jpeg;
+        std::fill_n(damaged.begin() + std::ptrdiff_t(double(jpeg.size()) * cut), 64, std::uint8_t(0xFF));
+        for (const Bytes* file : {&cutShort, static_cast<const Bytes*>(&damaged)}) {
+          ASSERT_FALSE(decodeJpeg(*file, limits, kUpright, resampledTo(c)).has_value());
+          auto whole = decodeJpeg(jpeg, limits, kUpright, resampledTo(c));
+          ASSERT_TRUE(whole.has_value());
+          for (const PixelRegion region : {PixelRegion{0, 0, whole->width() / 4, whole->height() / 4},
+                                           PixelRegion{whole->width() / 2, whole->height() / 3, 20, 20},
+                                           PixelRegion{0, whole->height() - 10, whole->width(), 10}}) {
+            EXPECT_FALSE(decodeJpeg(*file, limits, kUpright, resampledTo(c), region).has_value())
+                << region.left << ", " << region.top;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegRegionTest, ARegionOutsideThePixelsIsRefused) {
   std::mt19937 rng(5);
   const Case c{.width = 64, .height = 48};
