@@ -33,6 +33,10 @@ struct DrawnSize {
   float visibleTop = 0.0f;
   float visibleRight = 1.0f;
   float visibleBottom = 1.0f;
+  // Whether the drawing takes only the picture's coverage (a drop shadow's
+  // silhouette): of a picture opaque by its header, the decode of a part
+  // kept for it does as well as any (its edges stretch over the rest).
+  bool coverageOnly = false;
 
   bool showsPart() const {
     return visibleLeft > 0.0f || visibleTop > 0.0f || visibleRight < 1.0f || visibleBottom < 1.0f;

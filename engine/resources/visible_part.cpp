@@ -74,10 +74,11 @@ std::shared_ptr<RasterImage> visiblePart(const std::shared_ptr<RasterImage>& ful
       settings.debug.useDebugMipmaps || settings.features.highQualityMipmaps) {
     return chosen;
   }
+  const VisiblePart& kept = full->part();
+  if (drawn.coverageOnly && image->encodedOpaque() && kept.picture && kept.of == image) return kept.picture;
   int align = 0;
   auto region = drawnRegion(*image, drawn, align);
   if (!region) return chosen;
-  const VisiblePart& kept = full->part();
   if (kept.picture && kept.of == image) {
     if (contains(kept.region, *region) && kept.align >= align) return kept.picture;
     align = std::max(align, kept.align);

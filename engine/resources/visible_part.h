@@ -39,7 +39,8 @@ std::optional<gfx::PixelRegion> drawnRegion(const gfx::Image& image, const Drawn
 // for `full`, a URI's raster image) at `drawn`: `chosen` itself unless the
 // drawing shows a part of it well below the whole and it is a JPEG not yet
 // decoded, drawn with the mipmaps of a 2 x 2 box; else the part `full`
-// keeps, while it takes in what the drawing reaches over; else a new lazy
+// keeps, while it takes in what the drawing reaches over (or, of an opaque
+// picture, for a drawing of its coverage alone); else a new lazy
 // decode of the part (widened to take in the kept one), which `full` keeps
 // from then on instead.
 std::shared_ptr<RasterImage> visiblePart(const std::shared_ptr<RasterImage>& full,

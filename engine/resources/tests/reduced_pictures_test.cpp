@@ -151,8 +151,9 @@ TEST(ReducedPicturesTest, OtherMipmapsKeepTheScaleTheyAreMadeFrom) {
 // A JPEG drawn in part decodes that part (with a margin, its edges on a
 // grid of 8 pixels at one picture pixel a device pixel), showing the whole
 // picture's extent from the part's first pixel, with the whole decode's
-// pixels there. A drawing within it keeps it; one of another part widens it
-// to take in both; one of most of the picture decodes the whole.
+// pixels there. A drawing within it keeps it, as does one of its coverage
+// alone; one of another part widens it to take in both; one of most of the
+// picture decodes the whole.
 TEST(ReducedPicturesTest, AJpegDrawnInPartDecodesThatPart) {
   MediaServices env;
   env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
@@ -171,6 +172,11 @@ TEST(ReducedPicturesTest, AJpegDrawnInPartDecodesThatPart) {
   EXPECT_EQ(both.width(), 568 - 192);
   EXPECT_EQ(both.picture->shownLeft(), -192.0f);
   EXPECT_EQ(drawAt(env, part).picture, both.picture);
+  // A drawing of its coverage alone (a drop shadow's silhouette) takes the
+  // part of the opaque JPEG, whose edges stretch over the rest.
+  DrawnSize coverage{800.0f, 600.0f};
+  coverage.coverageOnly = true;
+  EXPECT_EQ(drawAt(env, coverage).picture, both.picture);
   const auto full = getImage(env.services, "mem://photo.jpg", ResourceLifetime::Referenced);
   ASSERT_TRUE(full.image);
   const auto& whole = static_cast<const RasterImage&>(*full.image).image();
