@@ -598,9 +598,8 @@ PixelRegion storedRegionOf(const jpeg_decompress_struct& cinfo, std::optional<Sc
 // The memory of a region's decode, `buffers.stored` set: the upright
 // region's pixels and a strip of stored rows to turn (but for rows resampled
 // as they come, whose scaler is made once the rows are cropped) and rows of
-// the decode's whole width; or why
-// there is none. (The rows are wider than they need be only for a while:
-// until libjpeg crops them.)
+// the decode's whole width (wider than the cropped rows need); or why there
+// is none.
 std::optional<std::string> allocateRegion(const jpeg_decompress_struct& cinfo, std::optional<ScaledSize> target,
                                           ExifOrientation orientation, const PixelRegion& region,
                                           JpegBuffers& buffers) {

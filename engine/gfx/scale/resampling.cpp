@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/gfx/scale/resampling_passes.h"
@@ -174,7 +175,14 @@ void horizontalPass(const float* sums, const ScaleTaps& tx, std::uint8_t* d, int
 }  // namespace detail
 
 std::pair<int, int> sourceSpan(int srcSize, int dstSize, int from, int to, const CubicResampler& cubic) {
-  const detail::ScaleTaps t = detail::makeTaps(srcSize, dstSize, cubic);
+  if (srcSize < 1 || dstSize < 1) return {0, 0};
+  detail::ScaleTaps t;
+  try {
+    t = detail::makeTaps(srcSize, dstSize, cubic);
+  } catch (const std::bad_alloc&) {
+    // All of the side reaches over all of it.
+    return {0, srcSize};
+  }
   int lo = srcSize, hi = 0;
   for (int i = std::max(0, from); i < std::min(to, dstSize); ++i) {
     lo = std::min(lo, t.first[std::size_t(i)]);

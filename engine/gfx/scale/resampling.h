@@ -51,7 +51,8 @@ struct ScaleWindow {
 };
 
 // The source pixels [first, end) along a side of srcSize that the result's
-// pixels [from, to) along its side of dstSize reach over.
+// pixels [from, to) along its side of dstSize reach over (all of them when
+// the memory to work them out cannot be had).
 std::pair<int, int> sourceSpan(int srcSize, int dstSize, int from, int to, const CubicResampler& cubic = {});
 
 class RowScaler {
