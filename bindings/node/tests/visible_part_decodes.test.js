@@ -53,8 +53,8 @@ async function exported(engine, uri, page, frame) {
 test('an export of a part of a JPEG draws what the export of all of it draws there', { skip: !hasTool('cjpeg') && 'cjpeg is not installed' }, async (t) => {
   let seed = 20270102;
   const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return Math.floor(seed / 65536) % n; };
-  const samplings = ['1x1', '2x2', '2x1', '1x2'];
-  for (let round = 0; round < 8; round++) {
+  const samplings = ['1x1', '2x2', '2x1', '1x2', '4x1'];
+  for (let round = 0; round < 10; round++) {
     const width = 300 + next(1500), height = 200 + next(700);
     const sampling = samplings[next(samplings.length)];
     const options = ['-quality', '90', '-sample', sampling];
