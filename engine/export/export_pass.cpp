@@ -87,7 +87,8 @@ PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ec
   // The source of a source set that fits the size the fill is exported at.
   const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   render::loadImageFills(services, block, area.value().worldToOutput,
-                         rasterFile ? render::FillPictures::DecodeForOutput : render::FillPictures::FullDecode);
+                         rasterFile ? render::FillPictures::DecodeForOutput : render::FillPictures::FullDecode,
+                         gfx::Rect{0.0f, 0.0f, float(area.value().width), float(area.value().height)});
   if (isHierarchyLoading(entities, block)) return Pending{};
   if (auto failure = refusedFailure(services, block, job)) return Result<ExportedFile>(std::move(*failure));
   if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());

@@ -113,7 +113,7 @@ void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame) {
 }
 
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
-                   const gfx::Path& outline, glm::vec2 frame, bool fullResolution) {
+                   const gfx::Path& outline, glm::vec2 frame, bool fullResolution, PictureNeed need) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* props = registry.tryGet<designblocks::ImageFill>(fill);
   if (props == nullptr) return false;
@@ -130,7 +130,11 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
   // A PDF page takes the picture's own pixels; a raster draw decodes what it
   // shows.
-  const compute::DrawnSize drawn = fullResolution ? compute::DrawnSize{} : drawnPictureSize(canvas, crop, frame);
+  compute::DrawnSize drawn = fullResolution ? compute::DrawnSize{} : drawnPictureSize(canvas, crop, frame);
+  if (need == PictureNeed::VisiblePart && drawn.width > 0.0f) {
+    drawn = withVisiblePart(drawn, canvas.getTotalMatrix(), crop, frame, canvas.getDeviceClipBounds());
+  }
+  drawn.coverageOnly = need == PictureNeed::Coverage;
   compute::ImageLoadResult loaded =
       compute::getDecodedImage(services, wanted, resource::ResourceLifetime::Referenced, drawn);
   if (loaded.status.state != resource::ResourceState::Ready && !props->sourceSet.empty()) {

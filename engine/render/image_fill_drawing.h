@@ -6,6 +6,8 @@
 // pictures are drawn as vectors.
 #pragma once
 
+#include <cstdint>
+
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
@@ -29,8 +31,15 @@ void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame);
 // loading or failed). The canvas's matrix maps the block's frame; its save
 // count is kept. With `fullResolution` the picture is drawn from its full
 // decode (fullResolutionSampling) whatever size the canvas shows it at.
+// `need` says what of the picture the drawing needs: a frame that pans
+// keeps to the decodes of whole pictures; an export, which draws once, may
+// decode only the part the canvas's clip shows (withVisiblePart), and its
+// drop shadows' silhouettes take that part for the coverage of an opaque
+// picture (compute::DrawnSize::coverageOnly).
+enum class PictureNeed : std::uint8_t { Whole, VisiblePart, Coverage };
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
-                   const gfx::Path& outline, glm::vec2 frame, bool fullResolution = false);
+                   const gfx::Path& outline, glm::vec2 frame, bool fullResolution = false,
+                   PictureNeed need = PictureNeed::Whole);
 
 // Whether `fill` is an image fill whose raster picture is ready: a page for
 // simple viewers shows it as that picture itself (held once per document),

@@ -41,20 +41,22 @@ float outputFillWidth(const ecs::Registry& registry, ecs::Entity block, const gf
 // The device pixels over which the output shows the fill's whole picture,
 // with the crop the drawing uses (an animated one when there is one).
 compute::DrawnSize outputPictureSize(const ecs::Registry& registry, ecs::Entity block,
-                                     const gfx::Matrix& worldToOutput) {
+                                     const gfx::Matrix& worldToOutput, const gfx::Rect& output) {
   const auto toOutput = frameToOutput(registry, block, worldToOutput);
   if (!toOutput) return {};
   types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
   if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
   const glm::vec2 frame = registry.get<designblocks::DesignBlockFrame>(block).dimensions;
   const glm::vec2 size = designblocks::displayedFillSize(frame, toOutput->toGlm(), &crop);
-  return {size.x, size.y};
+  const compute::DrawnSize drawn{size.x, size.y};
+  if (output.isEmpty() || !(drawn.width > 0.0f)) return drawn;
+  return withVisiblePart(drawn, *toOutput, crop, frame, output);
 }
 
 }  // namespace
 
 void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx::Matrix& worldToOutput,
-                    FillPictures pictures) {
+                    FillPictures pictures, const gfx::Rect& output) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(root)) return;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
@@ -72,7 +74,8 @@ void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx
     const compute::ImageLoadResult loaded =
         pictures == FillPictures::LoadOnly ? compute::getImage(services, uri, lifetime)
         : pictures == FillPictures::DecodeForOutput
-            ? compute::getDecodedImage(services, uri, lifetime, outputPictureSize(registry, block, worldToOutput))
+            ? compute::getDecodedImage(services, uri, lifetime,
+                                       outputPictureSize(registry, block, worldToOutput, output))
             : compute::getDecodedImage(services, uri, lifetime);
     designblocks::BlockStateOps::applyResourceState(entities, fill->value, loaded.status.asResource(), uri,
                                                     designblocks::BlockErrorType::UNKNOWN);

@@ -9,6 +9,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::render {
 
@@ -22,8 +23,10 @@ enum class FillPictures : std::uint8_t { FullDecode, LoadOnly, DecodeForOutput }
 // records their states. A fill with a source set loads the source that fits
 // the width it is drawn at through `worldToOutput` (world coordinates to
 // output pixels). A fill with a blank URI has nothing to load and keeps its
-// state.
+// state. With DecodeForOutput and an `output` (its pixels), the decode is
+// that of the part of the picture the output shows (withVisiblePart of
+// image_fill_source.h), as the export's drawing asks for it.
 void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx::Matrix& worldToOutput = {},
-                    FillPictures pictures = FillPictures::FullDecode);
+                    FillPictures pictures = FillPictures::FullDecode, const gfx::Rect& output = {});
 
 }  // namespace qor::render

@@ -35,6 +35,14 @@ float shownFillWidth(const ecs::Registry& registry, ecs::Entity block, float fra
 // crop's scale), the size its decode is chosen for; none on a PDF page,
 // which holds the picture's own pixels.
 compute::DrawnSize drawnPictureSize(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame);
+// `drawn` with the part of the picture (compute::DrawnSize::visibleLeft ...)
+// that an output of `bounds` (device pixels) shows of a fill of `frame`
+// with `crop` drawn through `frameToDevice`: the part of the frame within
+// the bounds (the picture is drawn over the frame and clipped to it, or to
+// an outline it covers), mapped into the picture. `drawn` as it is when
+// the mapping cannot be undone or nothing of the frame is within.
+compute::DrawnSize withVisiblePart(compute::DrawnSize drawn, const gfx::Matrix& frameToDevice, const types::Crop& crop,
+                                   glm::vec2 frame, const gfx::Rect& bounds);
 
 // The URI of the picture the fill wants at that width.
 std::string wantedImageFillUri(const designblocks::ImageFill& fill, float shownWidth);

@@ -14,7 +14,8 @@ void TreeDrawer::drawFill(gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fi
   // Pictures drawn into a raster of their own (effects, blur) are reduced
   // to that raster's pixels as any drawing is.
   const bool fullResolution = options_.fullResolutionPictures && &canvas == &canvas_;
-  if (drawImageFill(services_, canvas, block, fill, path, size, fullResolution)) return;
+  const PictureNeed need = options_.exporting ? PictureNeed::VisiblePart : PictureNeed::Whole;
+  if (drawImageFill(services_, canvas, block, fill, path, size, fullResolution, need)) return;
   if (drawVideoFill(services_, canvas, block, fill, path, size)) return;
   if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
     const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);

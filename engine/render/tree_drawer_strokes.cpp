@@ -34,7 +34,8 @@ void TreeDrawer::drawDropShadowOf(ecs::Entity block, const gfx::Path& path, ecs:
     bounds = {bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
   }
   drawBlockDropShadow(canvas_, bounds, look, [&](gfx::Canvas& silhouette) {
-    if (fill != ecs::nullEntity && !drawImageFill(services_, silhouette, block, fill, path, size) &&
+    const PictureNeed need = options_.exporting ? PictureNeed::Coverage : PictureNeed::Whole;
+    if (fill != ecs::nullEntity && !drawImageFill(services_, silhouette, block, fill, path, size, false, need) &&
         !drawVideoFill(services_, silhouette, block, fill, path, size)) {
       gfx::Paint opaque(gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f});
       opaque.setAntiAlias(true);

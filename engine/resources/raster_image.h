@@ -5,9 +5,23 @@
 #include <utility>
 
 #include "engine/gfx/scale/image.h"
+#include "engine/gfx/scale/pixel_region.h"
 #include "engine/resources/compute_image.h"
 
 namespace qor::compute {
+
+class RasterImage;
+
+// The decode of a part of a picture: the picture it is a part of, where it
+// lies in that picture's pixels, and the power of two its edges keep to
+// where they are not the picture's (so that its mipmaps are the picture's
+// there).
+struct VisiblePart {
+  std::shared_ptr<RasterImage> picture;
+  std::shared_ptr<gfx::Image> of;
+  gfx::PixelRegion region;
+  int align = 0;
+};
 
 class RasterImage : public IImage {
  public:
@@ -27,11 +41,17 @@ class RasterImage : public IImage {
     reduced_ = std::move(reduced);
     reducedSide_ = side;
   }
+  // A decode of a part of this picture, or of its reduced decode, that
+  // drawings showing only that part use (visible_part.h). Engine thread
+  // only.
+  const VisiblePart& part() const { return part_; }
+  void keepPart(VisiblePart part) { part_ = std::move(part); }
 
  private:
   std::shared_ptr<gfx::Image> image_;
   std::shared_ptr<RasterImage> reduced_;
   int reducedSide_ = 0;
+  VisiblePart part_;
 };
 
 }  // namespace qor::compute

@@ -7,6 +7,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/raster_image.h"
+#include "engine/resources/visible_part.h"
 
 namespace qor::compute {
 
@@ -21,19 +22,19 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
   // a picture beyond the size limit, its limited size is not a step of it.
   const int side = gfx::reducedDecodeSide(gfx::encodedFormat(*picture), picture->encodedWidth(), picture->encodedHeight(),
                                           drawn.width, drawn.height);
-  if (side == 0) return full;
+  if (side == 0) return visiblePart(full, full, drawn, settings);
   if (const std::shared_ptr<RasterImage>& kept = full->reduced(); kept && kept->image() && full->reducedSide() >= side) {
-    return kept;
+    return visiblePart(full, kept, drawn, settings);
   }
   // The drawing samples no more than the first mipmap level of the scale
   // (the scale has at least twice its size each way), so that level is what
   // is decoded; mipmaps of another kind are made from the scale itself.
   const bool boxMipmaps = !settings.debug.useDebugMipmaps && !settings.features.highQualityMipmaps;
   auto reduced = gfx::makeReducedImage(*picture, side, boxMipmaps);
-  if (!reduced) return full;
+  if (!reduced) return visiblePart(full, full, drawn, settings);
   auto made = std::make_shared<RasterImage>(withMipmaps(std::move(reduced), settings));
   full->keepReduced(made, side);
-  return made;
+  return visiblePart(full, made, drawn, settings);
 }
 
 }  // namespace qor::compute

@@ -26,6 +26,21 @@ class RasterImage;
 struct DrawnSize {
   float width = 0.0f;
   float height = 0.0f;
+  // The part of the picture the drawing can show (what of the block's frame
+  // its output holds), in fractions of the picture's width and height: all
+  // of it unless a drawing says less.
+  float visibleLeft = 0.0f;
+  float visibleTop = 0.0f;
+  float visibleRight = 1.0f;
+  float visibleBottom = 1.0f;
+  // Whether the drawing takes only the picture's coverage (a drop shadow's
+  // silhouette): of a picture opaque by its header, the decode of a part
+  // kept for it does as well as any (its edges stretch over the rest).
+  bool coverageOnly = false;
+
+  bool showsPart() const {
+    return visibleLeft > 0.0f || visibleTop > 0.0f || visibleRight < 1.0f || visibleBottom < 1.0f;
+  }
 };
 
 // The picture to draw for `full`, a URI's raster image as the image cache
@@ -34,7 +49,9 @@ struct DrawnSize {
 // or its format cannot decode reduced; else the reduced decode that `full`
 // keeps, while it was made for a scale at least as large; else a new
 // reduced decode (lazy, with the settings' mipmaps), which `full` keeps from
-// then on instead.
+// then on instead. A JPEG drawn only in part (DrawnSize::showsPart) with
+// the mipmaps of a 2 x 2 box decodes only that part of the picture chosen
+// so (visible_part.h), while it is well below the whole.
 std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterImage>& full, DrawnSize drawn,
                                                  const settings::QORSettings& settings);
 

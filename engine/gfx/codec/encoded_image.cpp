@@ -8,6 +8,10 @@
 namespace qor::gfx {
 
 std::expected<Bitmap, std::string> EncodedImage::decode(const ImageInfo& info) const {
+  if (region_) {
+    const std::optional<ScaledSize> resampledTo = limits_.maxSide > 0 ? std::optional(whole_) : std::nullopt;
+    return decodeJpeg(bytes_, limits_, encodedOrientation(format_, bytes_), resampledTo, region_);
+  }
   // A JPEG resamples its rows as they are decoded, before it turns them.
   if (format_ == EncodedFormat::JPEG && limits_.maxSide > 0) {
     return decodeJpeg(bytes_, limits_, encodedOrientation(format_, bytes_), ScaledSize{info.width, info.height});
@@ -106,6 +110,21 @@ std::shared_ptr<Image> makeReducedImage(const Image& image, int maxSide, bool ha
   auto reduced = makeImageFromEncoded(source->owner(), source->bytes(), limits);
   if (!reduced || (*reduced)->width() >= image.width() || (*reduced)->height() >= image.height()) return nullptr;
   return std::move(*reduced);
+}
+
+std::shared_ptr<Image> makeRegionImage(const Image& image, const PixelRegion& region) {
+  const EncodedImage* source = encodedSource(image);
+  if (!source || source->format() != EncodedFormat::JPEG || !region.within(image.width(), image.height())) {
+    return nullptr;
+  }
+  EncodedImageFacts facts = image.encodedFacts();
+  facts.regionLeft = region.left;
+  facts.regionTop = region.top;
+  facts.wholeWidth = image.width();
+  facts.wholeHeight = image.height();
+  return Image::makeLazy(
+      region.width, region.height, facts,
+      std::make_shared<const EncodedImage>(*source, ScaledSize{image.width(), image.height()}, region));
 }
 
 }  // namespace qor::gfx

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/scale/image.h"
+#include "engine/gfx/scale/pixel_region.h"
+#include "engine/gfx/scale/resampling.h"
 
 namespace qor::gfx {
 
@@ -23,6 +26,11 @@ class EncodedImage final : public ImageSource {
   EncodedImage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                EncodedFormat format)
       : owner_(std::move(owner)), bytes_(bytes), limits_(limits), format_(format) {}
+  // A JPEG's source that decodes `region` of the pixels of `whole`'s size
+  // that the source above gives.
+  EncodedImage(const EncodedImage& of, ScaledSize whole, const PixelRegion& region)
+      : owner_(of.owner_), bytes_(of.bytes_), limits_(of.limits_), format_(of.format_), whole_(whole),
+        region_(region) {}
 
   // Decodes the file (decodeImage) and resamples what a reducing decoder
   // gives to `info`'s size with DecodeLimits::downscale; without a
@@ -39,6 +47,8 @@ class EncodedImage final : public ImageSource {
   std::span<const std::uint8_t> bytes_;
   DecodeLimits limits_;
   EncodedFormat format_;
+  ScaledSize whole_{0, 0};
+  std::optional<PixelRegion> region_;
 };
 
 // Reads the header now and decodes on first use, once. The image keeps
@@ -70,5 +80,14 @@ EncodedFormat encodedFormat(const Image& image);
 // for an image not made from a file, or when `maxSide` would not make it
 // smaller.
 std::shared_ptr<Image> makeReducedImage(const Image& image, int maxSide, bool halved = false);
+
+// A lazy image of `region` of `image`'s pixels (within them) that decodes
+// only what the region reaches over (decodeJpeg's region), with the pixels
+// of `image`'s decode there, and whose shown extent is `image`'s counted
+// from the region's first pixel (EncodedImageFacts::regionLeft): a drawing
+// that shows only a part of a picture decodes that part. Nothing for an
+// image that is not a JPEG's lazy image, or for a region that is not within
+// its pixels.
+std::shared_ptr<Image> makeRegionImage(const Image& image, const PixelRegion& region);
 
 }  // namespace qor::gfx

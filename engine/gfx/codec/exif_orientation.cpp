@@ -274,6 +274,17 @@ Matrix storedFromUpright(ExifOrientation orientation, float w, float h) {
   }
 }
 
+PixelRegion storedRegion(const PixelRegion& upright, ExifOrientation orientation, int uprightWidth,
+                         int uprightHeight) {
+  const bool swaps = swapsSides(orientation);
+  PixelRegion stored = swaps ? PixelRegion{upright.top, upright.left, upright.height, upright.width} : upright;
+  const int storedWidth = swaps ? uprightHeight : uprightWidth;
+  const int storedHeight = swaps ? uprightWidth : uprightHeight;
+  if (reversesStoredColumns(orientation)) stored.left = storedWidth - stored.right();
+  if (reversesStoredRows(orientation)) stored.top = storedHeight - stored.bottom();
+  return stored;
+}
+
 std::optional<Bitmap> orientStored(const Bitmap& upright, ExifOrientation orientation) {
   const ExifOrientation back = storedOrientation(orientation);
   const ImageInfo info =

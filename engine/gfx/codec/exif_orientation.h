@@ -14,6 +14,7 @@
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/scale/pixel_region.h"
 
 namespace qor::gfx {
 
@@ -64,6 +65,10 @@ ExifOrientation storedOrientation(ExifOrientation orientation);
 // turns upright: a document that holds the stored picture draws it upright
 // through it.
 Matrix storedFromUpright(ExifOrientation orientation, float uprightWidth, float uprightHeight);
+// The stored pixels that `orientation` turns into the region `upright` of
+// the upright picture of `uprightWidth` x `uprightHeight`.
+PixelRegion storedRegion(const PixelRegion& upright, ExifOrientation orientation, int uprightWidth,
+                         int uprightHeight);
 // The stored picture of the upright pixels `upright` (4 bytes a pixel), a
 // new bitmap; nothing when its memory cannot be had.
 std::optional<Bitmap> orientStored(const Bitmap& upright, ExifOrientation orientation);

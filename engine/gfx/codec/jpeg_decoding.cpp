@@ -16,6 +16,7 @@
 #include "engine/gfx/codec/decode_budget.h"
 #include "engine/gfx/codec/exif_orientation.h"
 #include "engine/gfx/scale/halve_rows.h"
+#include "engine/gfx/scale/pixel_region.h"
 #include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/codec/jpeg_dc_rows.h"
 #include "engine/gfx/codec/jpeg_dc_scan.h"
@@ -274,29 +275,56 @@ struct JpegBuffers {
   std::optional<Bitmap> strip;
   std::optional<Bitmap> halfStrip;
   DcOnlyDecode dcOnly;
+  // For the decode of a region: where it lies in the stored picture (at the
+  // size the rows are resampled to, or at the decode's), and a row of the
+  // decode's whole width, and another for the DC-only decode's rows.
+  std::optional<PixelRegion> stored;
+  std::vector<std::uint8_t> row;
+  std::vector<std::uint8_t> wholeRow;
 };
 
 // Where a decode's rows come from: libjpeg's scanlines, or the picture of
-// the DC-only decode. Both have libjpeg's output size.
+// the DC-only decode. Both have libjpeg's output size, and give the rows'
+// columns [left, left + width()): all of them but for a region's decode,
+// whose rows libjpeg crops (jpeg_crop_scanline).
 struct RowSource {
   jpeg_decompress_struct* cinfo;
   bool cmyk;
+  int columns;
   DcOnlyDecode* dcOnly = nullptr;
   int nextDcRow = 0;
+  int left = 0;
+  // A whole row of the DC-only decode, of which only the columns are kept.
+  std::vector<std::uint8_t>* wholeRow = nullptr;
 
-  int width() const { return int(cinfo->output_width); }
+  int width() const { return columns; }
   int height() const { return int(cinfo->output_height); }
   int scanline() const { return dcOnly ? nextDcRow : int(cinfo->output_scanline); }
   bool done() const { return scanline() >= height(); }
   // The next row into `row`: the rows read, 0 or 1.
   int read(JSAMPROW row) {
     if (dcOnly) {
-      jpegDcRow(dcOnly->picture, nextDcRow++, row, dcOnly->scratch);
+      if (wholeRow == nullptr) {
+        jpegDcRow(dcOnly->picture, nextDcRow++, row, dcOnly->scratch);
+      } else {
+        jpegDcRow(dcOnly->picture, nextDcRow++, wholeRow->data(), dcOnly->scratch);
+        std::memcpy(row, wholeRow->data() + std::size_t(left) * 4, std::size_t(columns) * 4);
+      }
       return 1;
     }
     const auto read = int(jpeg_read_scanlines(cinfo, &row, 1));
     if (cmyk && read > 0) cmykRowToBgra(row, width());
     return read;
+  }
+  // Passes over the next `count` rows: libjpeg still decodes their data
+  // (and so checks it), but makes no pixels of it.
+  void skip(int count) {
+    if (count <= 0) return;
+    if (dcOnly) {
+      nextDcRow = std::min(height(), nextDcRow + count);
+    } else {
+      jpeg_skip_scanlines(cinfo, JDIMENSION(count));
+    }
   }
 };
 
@@ -557,21 +585,161 @@ std::optional<std::string> makeScaler(const jpeg_decompress_struct& cinfo, Scale
   return std::nullopt;
 }
 
+// The region `region` of the upright result in the stored picture at
+// `target`, the size the rows are resampled to, or at the decode's own.
+PixelRegion storedRegionOf(const jpeg_decompress_struct& cinfo, std::optional<ScaledSize> target,
+                           ExifOrientation orientation, const PixelRegion& region) {
+  const int width = target ? target->width : int(std::min<JDIMENSION>(cinfo.output_width, INT_MAX));
+  const int height = target ? target->height : int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX));
+  const bool swaps = swapsSides(orientation);
+  return storedRegion(region, orientation, swaps ? height : width, swaps ? width : height);
+}
+
+// The memory of a region's decode, `buffers.stored` set: the upright
+// region's pixels and a strip of stored rows to turn (but for rows resampled
+// as they come, whose scaler is made once the rows are cropped) and rows of
+// the decode's whole width (wider than the cropped rows need); or why there
+// is none.
+std::optional<std::string> allocateRegion(const jpeg_decompress_struct& cinfo, std::optional<ScaledSize> target,
+                                          ExifOrientation orientation, const PixelRegion& region,
+                                          JpegBuffers& buffers) {
+  const PixelRegion stored = storedRegionOf(cinfo, target, orientation, region);
+  const int width = target ? target->width : int(std::min<JDIMENSION>(cinfo.output_width, INT_MAX));
+  const int height = target ? target->height : int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX));
+  if (!stored.within(width, height)) return "The region is not within the JPEG's pixels.";
+  buffers.stored = stored;
+  // Turned upright as the rows come, a strip at a time.
+  const bool turned = orientation > kUpright && orientation <= 8;
+  if (!target) {
+    buffers.pixels = Bitmap::allocateUnset(ImageInfo::makeN32Premul(region.width, region.height));
+    if (turned) {
+      const int rows = std::min(kStripRows, stored.height);
+      buffers.strip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(stored.width, rows));
+    }
+  }
+  try {
+    buffers.row.resize(std::size_t(cinfo.output_width) * 4);
+    buffers.wholeRow.resize(buffers.row.size());
+  } catch (const std::bad_alloc&) {
+    buffers.pixels.reset();
+    return "Out of memory for the JPEG's pixels.";
+  }
+  if (!target && (!buffers.pixels || (turned && !buffers.strip))) return "Out of memory for the JPEG's pixels.";
+  return std::nullopt;
+}
+
+// libjpeg's upsampling takes a cropped row's ends as the picture's edge: a
+// region's decode keeps two of the decode's blocks to spare each side.
+// (Its skipping of rows upsamples the next row from its true neighbours.)
+int spareColumns(const jpeg_decompress_struct& cinfo) {
+  return 2 * cinfo.max_h_samp_factor * cinfo.min_DCT_scaled_size;
+}
+
+// Whether libjpeg's cropped rows are its whole rows' columns: not for
+// chroma of a quarter of the luma's width (4:1:1), whose cropped rows at a
+// reduced scale part from the whole ones at their start.
+bool cropsAsWhole(const jpeg_decompress_struct& cinfo) {
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    if (cinfo.max_h_samp_factor > 2 * cinfo.comp_info[i].h_samp_factor) return false;
+  }
+  return true;
+}
+
+// Crops the source's rows to hold the columns [from, to) and their spare
+// ones (libjpeg widens the crop to whole blocks); rows that libjpeg would
+// not crop as they are stay whole.
+void cropColumns(RowSource& source, int from, int to, std::vector<std::uint8_t>& wholeRow) {
+  jpeg_decompress_struct& cinfo = *source.cinfo;
+  if (!source.dcOnly && !cropsAsWhole(cinfo)) return;
+  const int first = std::max(0, from - spareColumns(cinfo));
+  const int end = std::min(source.width(), to + spareColumns(cinfo));
+  if (source.dcOnly) {
+    source.left = first;
+    source.columns = end - first;
+    source.wholeRow = &wholeRow;
+    return;
+  }
+  JDIMENSION x = JDIMENSION(first), width = JDIMENSION(end - first);
+  jpeg_crop_scanline(&cinfo, &x, &width);
+  source.left = int(x);
+  source.columns = int(width);
+}
+
+// The rows of the stored region, from the source cropped to hold its
+// columns, into buffers.pixels (the upright region's), turned a strip at a
+// time where they turn; the rows below it are read too, so that their data
+// is checked as that of the whole decode is.
+void readRegionRows(RowSource& source, const PixelRegion& stored, ExifOrientation orientation,
+                    JpegBuffers& buffers) {
+  Bitmap& out = *buffers.pixels;
+  Bitmap* strip = buffers.strip ? &*buffers.strip : nullptr;
+  // The strip's rows: the region's rows [first, first + gathered).
+  int first = 0, gathered = 0;
+  const auto place = [&] {
+    placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip->data()), strip->rowBytes() / 4, first, gathered,
+                     orientation, out);
+    gathered = 0;
+  };
+  std::uint8_t* row = buffers.row.data();
+  while (!source.done()) {
+    const int y = source.scanline();
+    if (source.read(row) == 0) break;
+    if (y < stored.top || y >= stored.bottom()) continue;
+    if (strip && gathered == 0) first = y - stored.top;
+    Bitmap& to = strip ? *strip : out;
+    std::memcpy(to.data() + std::size_t(strip ? gathered : y - stored.top) * to.rowBytes(),
+                row + std::size_t(stored.left - source.left) * 4, std::size_t(stored.width) * 4);
+    if (strip && ++gathered == strip->height()) place();
+  }
+  if (strip && gathered > 0) place();
+}
+
+// A region's decode (started, buffers.stored set): the columns it reaches
+// over, its rows from the first it reaches (libjpeg skips those above), into
+// the upright region's pixels or through the scaler of its window of
+// `target` (whose result decodeJpeg turns).
+// False when the scaler's memory cannot be had.
+bool readRegion(RowSource& source, std::optional<ScaledSize> target, const DecodeLimits& limits,
+                ExifOrientation orientation, JpegBuffers& buffers) {
+  const PixelRegion& stored = *buffers.stored;
+  const int width = source.width(), height = source.height();
+  if (!target) {
+    cropColumns(source, stored.left, stored.right(), buffers.wholeRow);
+    source.skip(stored.top);
+    readRegionRows(source, stored, orientation, buffers);
+    return true;
+  }
+  const auto columns = sourceSpan(width, target->width, stored.left, stored.right(), limits.downscale);
+  const int firstRow = sourceSpan(height, target->height, stored.top, stored.bottom(), limits.downscale).first;
+  cropColumns(source, columns.first, columns.second, buffers.wholeRow);
+  source.skip(firstRow);
+  buffers.scaler = RowScaler::makeWindow(
+      width, height, target->width, target->height,
+      ScaleWindow{stored.left, stored.top, stored.width, stored.height, source.left, source.scanline(), source.width()},
+      limits.downscale);
+  if (!buffers.scaler) return false;
+  readRowsScaled(source, *buffers.scaler);
+  return true;
+}
+
 bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
-                   std::optional<ScaledSize> resampledTo, JpegBuffers& buffers) {
+                   std::optional<ScaledSize> resampledTo, std::optional<PixelRegion> region, JpegBuffers& buffers) {
   jpeg_decompress_struct& cinfo = state.cinfo;
   openAndReadHeader(state, bytes);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   DecodePlan plan;
   bool halved = false;
+  std::optional<ScaledSize> target;
   {
     // (Gone before libjpeg may jump out again.)
     auto fitted = fitToBudget(cinfo, limits);
-    const auto target = fitted ? storedTarget(cinfo, *fitted, orientation, resampledTo) : std::nullopt;
-    auto failure = !fitted  ? fitted.error()
-                   : target ? makeScaler(cinfo, *target, limits, buffers)
-                            : allocateBuffers(cinfo, *fitted, orientation, buffers);
+    if (fitted) target = storedTarget(cinfo, *fitted, orientation, resampledTo);
+    // A halved decode's region is cut from its whole result.
+    auto failure = !fitted                      ? fitted.error()
+                   : region && !fitted->halved ? allocateRegion(cinfo, target, orientation, *region, buffers)
+                   : target                    ? makeScaler(cinfo, *target, limits, buffers)
+                                               : allocateBuffers(cinfo, *fitted, orientation, buffers);
     if (failure) {
       state.failure = std::move(*failure);
       jpeg_destroy_decompress(&cinfo);
@@ -589,11 +757,17 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
   constexpr std::uint64_t most = std::uint64_t(LONG_MAX) - kWorkingRoom;
   cinfo.mem->max_memory_to_use = long(std::min(left, most) + kWorkingRoom);
   jpeg_start_decompress(&cinfo);
-  RowSource source{&cinfo, cmyk};
+  RowSource source{&cinfo, cmyk, int(std::min<JDIMENSION>(cinfo.output_width, INT_MAX))};
   if (takesDcOnly(cinfo) && decodeDcOnly(cinfo, std::uint64_t(cinfo.mem->max_memory_to_use), buffers.dcOnly)) {
     source.dcOnly = &buffers.dcOnly;
   }
-  if (buffers.scaler) {
+  if (buffers.stored) {
+    if (!readRegion(source, target, limits, orientation, buffers)) {
+      state.failure = "Out of memory for the JPEG's pixels.";
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+  } else if (buffers.scaler) {
     readRowsScaled(source, *buffers.scaler);
   } else if (halved) {
     readRowsHalved(source, buffers, orientation);
@@ -642,13 +816,29 @@ std::expected<DecodePlan, std::string> planJpeg(Bytes bytes, const DecodeLimits&
 }
 
 std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
-                                              std::optional<ScaledSize> resampledTo) {
+                                              std::optional<ScaledSize> resampledTo,
+                                              std::optional<PixelRegion> region) {
   JpegBuffers buffers;
   auto state = std::make_unique<JpegState>();
-  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, orientation, resampledTo, buffers); })) {
+  if (!runGuarded(*state, [&] {
+        return decodeGuarded(*state, bytes, limits, orientation, resampledTo, region, buffers);
+      })) {
     return std::unexpected(errorOf(*state, "Could not decode the JPEG: "));
   }
-  if (!buffers.scaler) return std::move(*buffers.pixels);
+  if (!buffers.scaler) {
+    // A region's decode turned its rows as they came.
+    if (!region || buffers.stored) return std::move(*buffers.pixels);
+    // A halved decode's region, cut from its whole result.
+    const Bitmap& whole = *buffers.pixels;
+    if (!region->within(whole.width(), whole.height())) {
+      return std::unexpected("The region is not within the JPEG's pixels.");
+    }
+    auto part = Bitmap::allocateUnset(ImageInfo::makeN32Premul(region->width, region->height));
+    if (!part || !whole.pixmap().readPixels(part->pixmap(), region->left, region->top)) {
+      return std::unexpected("Out of memory for the JPEG's pixels.");
+    }
+    return std::move(*part);
+  }
   // Resampled in the stored picture's direction: the result turned, a copy
   // of the smaller size where the turn is a quarter.
   auto upright = orientUpright(std::move(buffers.scaler->result()), orientation);

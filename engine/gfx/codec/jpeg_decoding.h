@@ -12,6 +12,8 @@
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/codec/exif_orientation.h"
 #include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/scale/pixel_region.h"
+#include "engine/gfx/scale/resampling.h"
 
 namespace qor::gfx {
 
@@ -32,8 +34,14 @@ std::expected<DecodePlan, std::string> planJpeg(std::span<const std::uint8_t> by
 // the decode's scale does not give, the rows are resampled to it with
 // limits.downscale as they come, in the stored picture's direction, and
 // only that result is turned: the picture at its scale is never whole.
+// With `region`, of the upright result, only its pixels: the same as those
+// of the whole result there. libjpeg then makes pixels of the columns and
+// rows the region reaches over alone (it still decodes every row's data,
+// and so checks it); a decode the budget halves is cut from its whole
+// result.
 std::expected<Bitmap, std::string> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                                               ExifOrientation orientation = kUpright,
-                                              std::optional<ScaledSize> resampledTo = std::nullopt);
+                                              std::optional<ScaledSize> resampledTo = std::nullopt,
+                                              std::optional<PixelRegion> region = std::nullopt);
 
 }  // namespace qor::gfx

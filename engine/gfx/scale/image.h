@@ -49,6 +49,13 @@ struct EncodedImageFacts {
   // left over at the left (the top).
   float shownLeft = 0.0f;
   float shownTop = 0.0f;
+  // For the decode of a part of a picture's pixels (codec/encoded_image.h,
+  // makeRegionImage): where that part starts in the pixels of the picture's
+  // whole decode, and their size (0 x 0 for a decode of them all).
+  int regionLeft = 0;
+  int regionTop = 0;
+  int wholeWidth = 0;
+  int wholeHeight = 0;
 };
 
 class Image {
@@ -73,11 +80,21 @@ class Image {
   // the decode's step, which may end inside the last pixel (a partial block
   // of the step) or past it, and begins inside the first one or before it
   // where the steps count from the right or the bottom; the image's own
-  // pixels but for a decode by steps.
-  float shownWidth() const { return facts_.step > 1 ? float(facts_.width) / float(facts_.step) : float(width()); }
-  float shownHeight() const { return facts_.step > 1 ? float(facts_.height) / float(facts_.step) : float(height()); }
-  float shownLeft() const { return facts_.step > 1 ? facts_.shownLeft : 0.0f; }
-  float shownTop() const { return facts_.step > 1 ? facts_.shownTop : 0.0f; }
+  // pixels but for a decode by steps. For the decode of a part, the extent
+  // of the whole decode's pixels counted from the part's first pixel.
+  float shownWidth() const {
+    if (facts_.step > 1) return float(facts_.width) / float(facts_.step);
+    return float(facts_.wholeWidth > 0 ? facts_.wholeWidth : width());
+  }
+  float shownHeight() const {
+    if (facts_.step > 1) return float(facts_.height) / float(facts_.step);
+    return float(facts_.wholeHeight > 0 ? facts_.wholeHeight : height());
+  }
+  float shownLeft() const { return (facts_.step > 1 ? facts_.shownLeft : 0.0f) - float(facts_.regionLeft); }
+  float shownTop() const { return (facts_.step > 1 ? facts_.shownTop : 0.0f) - float(facts_.regionTop); }
+  // What the source told of its file (nothing for an image made from
+  // pixels).
+  const EncodedImageFacts& encodedFacts() const { return facts_; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return source_ != nullptr; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/gfx/scale/resampling_passes.h"
@@ -97,6 +98,25 @@ Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   return t;
 }
 
+// The taps of the result's pixels [from, from + count) of `all`, their
+// first source pixel counted from `srcFrom`; nothing where one reaches
+// before it or to srcEnd or beyond.
+std::optional<Taps> windowTaps(const Taps& all, int from, int count, int srcFrom, int srcEnd) {
+  Taps t;
+  t.first.reserve(std::size_t(count));
+  for (int i = from; i < from + count; ++i) {
+    const int first = all.first[std::size_t(i)], n = all.count[std::size_t(i)];
+    if (first < srcFrom || first + n > srcEnd) return std::nullopt;
+    t.first.push_back(first - srcFrom);
+    t.count.push_back(n);
+    t.offset.push_back(t.weights.size());
+    const float* w = all.weightsOf(i);
+    t.weights.insert(t.weights.end(), w, w + n);
+    t.mostCount = std::max(t.mostCount, std::size_t(n));
+  }
+  return t;
+}
+
 }  // namespace
 
 // With SSE2 four pixels at a time, their sums kept in registers over the
@@ -154,6 +174,23 @@ void horizontalPass(const float* sums, const ScaleTaps& tx, std::uint8_t* d, int
 
 }  // namespace detail
 
+std::pair<int, int> sourceSpan(int srcSize, int dstSize, int from, int to, const CubicResampler& cubic) {
+  if (srcSize < 1 || dstSize < 1) return {0, 0};
+  detail::ScaleTaps t;
+  try {
+    t = detail::makeTaps(srcSize, dstSize, cubic);
+  } catch (const std::bad_alloc&) {
+    // All of the side reaches over all of it.
+    return {0, srcSize};
+  }
+  int lo = srcSize, hi = 0;
+  for (int i = std::max(0, from); i < std::min(to, dstSize); ++i) {
+    lo = std::min(lo, t.first[std::size_t(i)]);
+    hi = std::max(hi, t.first[std::size_t(i)] + t.count[std::size_t(i)]);
+  }
+  return lo < hi ? std::pair{lo, hi} : std::pair{0, 0};
+}
+
 // Output rows are made one at a time, each once its last source row is
 // there: the vertical pass sums that row's source rows, kept as the bytes
 // they came as, into one row of floats, and the horizontal pass filters it
@@ -205,19 +242,36 @@ std::uint64_t RowScaler::bytesPerColumn(int srcHeight, int height) {
 
 std::optional<RowScaler> RowScaler::make(int srcWidth, int srcHeight, int width, int height,
                                          const CubicResampler& cubic, ScalePasses passes) {
+  return makeWindow(srcWidth, srcHeight, width, height, ScaleWindow{0, 0, width, height, 0, 0, srcWidth}, cubic,
+                    passes);
+}
+
+std::optional<RowScaler> RowScaler::makeWindow(int srcWidth, int srcHeight, int width, int height,
+                                               const ScaleWindow& window, const CubicResampler& cubic,
+                                               ScalePasses passes) {
   if (srcWidth < 1 || srcHeight < 1 || width < 1 || height < 1) return std::nullopt;
-  auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
+  const ScaleWindow& w = window;
+  if (w.left < 0 || w.top < 0 || w.width < 1 || w.height < 1 || w.left > width - w.width ||
+      w.top > height - w.height || w.srcLeft < 0 || w.srcTop < 0 || w.srcWidth < 1 ||
+      w.srcLeft > srcWidth - w.srcWidth || w.srcTop >= srcHeight) {
+    return std::nullopt;
+  }
+  auto out = Bitmap::allocate(ImageInfo::makeN32Premul(w.width, w.height));
   if (!out) return std::nullopt;
   auto state = std::make_unique<State>();
   state->out = std::move(*out);
   state->wide = passes == ScalePasses::Fastest && detail::hasWidePasses();
   try {
-    state->tx = detail::makeTaps(srcWidth, width, cubic);
-    state->ty = detail::makeTaps(srcHeight, height, cubic);
-    state->rowBytes = std::size_t(srcWidth) * 4;
+    auto tx = detail::windowTaps(detail::makeTaps(srcWidth, width, cubic), w.left, w.width, w.srcLeft,
+                                 w.srcLeft + w.srcWidth);
+    auto ty = detail::windowTaps(detail::makeTaps(srcHeight, height, cubic), w.top, w.height, w.srcTop, srcHeight);
+    if (!tx || !ty) return std::nullopt;
+    state->tx = std::move(*tx);
+    state->ty = std::move(*ty);
+    state->rowBytes = std::size_t(w.srcWidth) * 4;
     state->ringRows = state->ty.mostCount;
     state->ring.resize(state->ringRows * state->rowBytes);
-    state->sums.resize(std::size_t(srcWidth) * 4);
+    state->sums.resize(std::size_t(w.srcWidth) * 4);
     state->rows.resize(state->ty.mostCount);
   } catch (const std::bad_alloc&) {
     return std::nullopt;

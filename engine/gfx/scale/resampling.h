@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/gfx/core/bitmap.h"
 
@@ -40,6 +41,20 @@ enum class ScalePasses : std::uint8_t { Fastest, Portable };
 // a decoder makes them: the same result, without the source ever being
 // whole. Besides the result it holds the source rows that one output row
 // reaches over and a row of sums: bytesPerColumn bytes per source column.
+// The part of a resampling's result a RowScaler makes: the result's columns
+// [left, left + width) and rows [top, top + height), from source rows that
+// hold the source's columns [srcLeft, srcLeft + srcWidth), handed over from
+// source row srcTop on. Its pixels are those of the whole result there.
+struct ScaleWindow {
+  int left = 0, top = 0, width = 0, height = 0;
+  int srcLeft = 0, srcTop = 0, srcWidth = 0;
+};
+
+// The source pixels [first, end) along a side of srcSize that the result's
+// pixels [from, to) along its side of dstSize reach over (all of them when
+// the memory to work them out cannot be had).
+std::pair<int, int> sourceSpan(int srcSize, int dstSize, int from, int to, const CubicResampler& cubic = {});
+
 class RowScaler {
  public:
   // What a scaler from srcHeight rows to height rows holds per source
@@ -49,6 +64,12 @@ class RowScaler {
   // Nothing for an empty size, or when memory runs out.
   static std::optional<RowScaler> make(int srcWidth, int srcHeight, int width, int height,
                                        const CubicResampler& cubic = {}, ScalePasses passes = ScalePasses::Fastest);
+  // The scaler of `window` of that resampling; nothing also when the
+  // window is not inside the result or its source rows do not hold the
+  // columns and rows it reaches over.
+  static std::optional<RowScaler> makeWindow(int srcWidth, int srcHeight, int width, int height,
+                                             const ScaleWindow& window, const CubicResampler& cubic = {},
+                                             ScalePasses passes = ScalePasses::Fastest);
   RowScaler(RowScaler&&) noexcept;
   RowScaler& operator=(RowScaler&&) noexcept;
   ~RowScaler();
@@ -56,7 +77,8 @@ class RowScaler {
   // Where the next source row may be written before it is added (srcWidth
   // x 4 bytes): adding it from there copies nothing.
   std::uint8_t* nextRow();
-  // The next source row: srcWidth premultiplied BGRA pixels.
+  // The next source row: srcWidth (a window's srcWidth) premultiplied BGRA
+  // pixels.
   void addRow(const std::uint8_t* pixels);
   // The result, complete once every source row has been added.
   Bitmap& result();

@@ -3,6 +3,7 @@
 // needs more pixels, the full decode without a size or once it is there.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,59 @@ TEST(ReducedPicturesTest, OtherMipmapsKeepTheScaleTheyAreMadeFrom) {
   env.settings().debug.useDebugMipmaps = true;
   env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
   EXPECT_EQ(drawAt(env, {100.0f, 75.0f}).width(), 400);
+}
+
+// A JPEG drawn in part decodes that part (with a margin, its edges on a
+// grid of 8 pixels at one picture pixel a device pixel), showing the whole
+// picture's extent from the part's first pixel, with the whole decode's
+// pixels there. A drawing within it keeps it, as does one of its coverage
+// alone; one of another part widens it to take in both; one of most of the
+// picture decodes the whole.
+TEST(ReducedPicturesTest, AJpegDrawnInPartDecodesThatPart) {
+  MediaServices env;
+  env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
+  const DrawnSize part{800.0f, 600.0f, 0.255f, 0.105f, 0.495f, 0.395f};
+  const Drawn first = drawAt(env, part);
+  ASSERT_TRUE(first.picture);
+  EXPECT_EQ(first.width(), 408 - 192);
+  EXPECT_EQ(first.picture->height(), 248 - 48);
+  EXPECT_EQ(first.picture->shownLeft(), -192.0f);
+  EXPECT_EQ(first.picture->shownTop(), -48.0f);
+  EXPECT_EQ(first.picture->shownWidth(), 800.0f);
+  EXPECT_EQ(first.picture->shownHeight(), 600.0f);
+  EXPECT_EQ(drawAt(env, {800.0f, 600.0f, 0.3f, 0.2f, 0.45f, 0.3f}).picture, first.picture);
+  const Drawn both = drawAt(env, {800.0f, 600.0f, 0.615f, 0.105f, 0.695f, 0.395f});
+  ASSERT_TRUE(both.picture);
+  EXPECT_EQ(both.width(), 568 - 192);
+  EXPECT_EQ(both.picture->shownLeft(), -192.0f);
+  EXPECT_EQ(drawAt(env, part).picture, both.picture);
+  // A drawing of its coverage alone (a drop shadow's silhouette) takes the
+  // part of the opaque JPEG, whose edges stretch over the rest.
+  DrawnSize coverage{800.0f, 600.0f};
+  coverage.coverageOnly = true;
+  EXPECT_EQ(drawAt(env, coverage).picture, both.picture);
+  const auto full = getImage(env.services, "mem://photo.jpg", ResourceLifetime::Referenced);
+  ASSERT_TRUE(full.image);
+  const auto& whole = static_cast<const RasterImage&>(*full.image).image();
+  EXPECT_FALSE(whole->isDecoded());
+  EXPECT_EQ(drawAt(env, {800.0f, 600.0f, 0.0f, 0.0f, 0.95f, 0.9f}).picture, whole);
+  const gfx::Bitmap* pixels = whole->bitmap();
+  const gfx::Bitmap* partPixels = both.picture->bitmap();
+  ASSERT_TRUE(pixels && partPixels);
+  for (int y = 0; y < partPixels->height(); ++y) {
+    ASSERT_EQ(std::memcmp(partPixels->data() + std::size_t(y) * partPixels->rowBytes(),
+                          pixels->data() + std::size_t(y + 48) * pixels->rowBytes() + 192 * 4,
+                          std::size_t(partPixels->width()) * 4),
+              0)
+        << "row " << y;
+  }
+}
+
+// Only a JPEG decodes a part: a PNG drawn in part decodes whole.
+TEST(ReducedPicturesTest, APngDrawnInPartDecodesWhole) {
+  MediaServices env;
+  env.putReady("mem://photo.png", pngPhoto(false), types::MimeType::ImagePng);
+  EXPECT_EQ(drawAt(env, {800.0f, 600.0f, 0.25f, 0.1f, 0.5f, 0.4f}, "mem://photo.png").width(), 800);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -131,6 +132,61 @@ TEST(ImageScaleTest, TheWidePassesGiveThePortablePassesBytes) {
             << " channels, B " << cubic.B;
       }
     }
+  }
+}
+
+// A window of a resampling, from the source columns and rows it reaches over
+// (and some to spare), is the whole result's pixels there, for reductions
+// and enlargements of seeded sizes; a window whose source rows miss a
+// column or row it reaches over, or that lies outside the result, is
+// refused.
+TEST(ImageScaleTest, AWindowIsTheWholeResultThere) {
+  std::uint32_t seed = 131;
+  const auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % std::uint32_t(n));
+  };
+  for (int round = 0; round < 40; ++round) {
+    const int srcWidth = 1 + next(300), srcHeight = 1 + next(200), width = 1 + next(250), height = 1 + next(150);
+    const auto rows = decodedRows(srcWidth, srcHeight, 4, std::uint32_t(round));
+    const Pixmap source(ImageInfo::makeN32Premul(srcWidth, srcHeight), rows.data(), std::size_t(srcWidth) * 4);
+    const auto whole = scalePixels(source, width, height);
+    ASSERT_TRUE(whole);
+    ScaleWindow w;
+    w.width = 1 + next(width), w.height = 1 + next(height);
+    w.left = next(width - w.width + 1), w.top = next(height - w.height + 1);
+    const auto [x0, x1] = sourceSpan(srcWidth, width, w.left, w.left + w.width);
+    const int y0 = sourceSpan(srcHeight, height, w.top, w.top + w.height).first;
+    w.srcLeft = std::max(0, x0 - next(3)), w.srcTop = std::max(0, y0 - next(3));
+    w.srcWidth = std::min(srcWidth, x1 + next(3)) - w.srcLeft;
+    SCOPED_TRACE(::testing::Message() << srcWidth << "x" << srcHeight << " to " << width << "x" << height
+                                      << ", window " << w.left << ", " << w.top << ", " << w.width << "x" << w.height);
+    auto scaler = RowScaler::makeWindow(srcWidth, srcHeight, width, height, w);
+    ASSERT_TRUE(scaler);
+    for (int y = w.srcTop; y < srcHeight; ++y) {
+      scaler->addRow(rows.data() + (std::size_t(y) * std::size_t(srcWidth) + std::size_t(w.srcLeft)) * 4);
+    }
+    const Bitmap& part = scaler->result();
+    for (int y = 0; y < w.height; ++y) {
+      ASSERT_EQ(std::memcmp(part.data() + std::size_t(y) * part.rowBytes(),
+                            whole->data() + std::size_t(w.top + y) * whole->rowBytes() + std::size_t(w.left) * 4,
+                            std::size_t(w.width) * 4),
+                0)
+          << "row " << y;
+    }
+    if (x0 > 0) {
+      ScaleWindow late = w;
+      late.srcLeft = x0 + 1, late.srcWidth = srcWidth - x0 - 1;
+      EXPECT_FALSE(RowScaler::makeWindow(srcWidth, srcHeight, width, height, late));
+    }
+    if (y0 > 0) {
+      ScaleWindow low = w;
+      low.srcTop = y0 + 1;
+      EXPECT_FALSE(RowScaler::makeWindow(srcWidth, srcHeight, width, height, low));
+    }
+    ScaleWindow outside = w;
+    outside.left = width - w.width + 1;
+    EXPECT_FALSE(RowScaler::makeWindow(srcWidth, srcHeight, width, height, outside));
   }
 }
 
