@@ -76,15 +76,16 @@ bool heightFromContent(YGNodeRef node) {
 }
 
 // Whether a node can be placed without laying out its owner: an absolutely
-// placed leaf under a laid-out owner that arranges its children left to
+// placed node under a laid-out owner that arranges its children left to
 // right or top to bottom, with a width in points (not negative), a height
-// in points (not negative) or, for a node that measures its content, from
-// its content, and edges and margins in points or unset. Such a node
-// affects neither its owner nor its siblings, and its frame follows from
-// its style, its content and its owner's size alone.
+// in points (not negative) or, for a node that measures its content (which
+// has no children), from its content, and edges and margins in points or
+// unset. Such a node affects neither its owner nor its siblings, and its
+// frame follows from its style, its content and its owner's size alone;
+// the nodes it holds follow from its size alone.
 bool standsAlone(YGNodeRef node) {
   YGNodeRef owner = node->getParent();
-  if (owner == nullptr || node->getChildrenCount() != 0) return false;
+  if (owner == nullptr) return false;
   const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getContext());
   const auto* ownerRecord = static_cast<const FlexboxLayoutRecord*>(owner->getContext());
   if (record == nullptr || ownerRecord == nullptr || !ownerRecord->read) return false;
@@ -194,6 +195,27 @@ void placeAlone(YGNodeRef node) {
   place(YGFlexDirectionColumn, YGDimensionHeight, YGEdgeTop, YGEdgeBottom, ownerHeight);
 }
 
+// Lays out a node for which placedAlone holds and which holds nodes: its
+// tree with the sizes and modes its owner's layout gives an absolutely
+// placed child of fixed size (its size and margins, exact), then its place
+// as placeAlone finds it. The owner's layout sets only the leading edges of
+// such a child, so the trailing ones a layout of the node on its own writes
+// are put back. The node is clean then, with the layout its owner's next
+// layout would compute cached.
+void layOutAlone(YGNodeRef node) {
+  const YGStyle& style = node->getStyle();
+  const float ownerWidth = node->getParent()->getLayout().measuredDimensions[YGDimensionWidth];
+  const float width = style.dimensions[YGDimensionWidth].value + node->getMarginForAxis(YGFlexDirectionRow, ownerWidth);
+  const float height =
+      style.dimensions[YGDimensionHeight].value + node->getMarginForAxis(YGFlexDirectionColumn, ownerWidth);
+  const float right = node->getLayout().position[YGEdgeRight];
+  const float bottom = node->getLayout().position[YGEdgeBottom];
+  YGNodeCalculateLayout(node, width, height, YGDirectionLTR);
+  node->setLayoutPosition(right, YGEdgeRight);
+  node->setLayoutPosition(bottom, YGEdgeBottom);
+  placeAlone(node);
+}
+
 }  // namespace
 
 
@@ -267,6 +289,10 @@ struct FlexboxLayoutService::Impl {
   // freed at its end (releaseSpareNodes).
   std::vector<YGNodeRef> spareNodes;
   std::vector<std::unique_ptr<Record>> spareRecords;
+
+  // The blocks of the nodes under `node` (itself included) that Yoga laid
+  // out again and whose frame differs from the one last read back.
+  void collectNewLayouts(YGNodeRef node, std::vector<Laid>& out);
 
   Slot* slotOf(ecs::Entity entity) {
     const std::uint32_t index = ecs::entityIndex(entity);
@@ -836,6 +862,12 @@ void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
       markDirtyUp(node);
       continue;
     }
+    if (node->getChildrenCount() != 0) {
+      // Its tree is laid out again on its own: read back what changed in it.
+      layOutAlone(node);
+      impl_->collectNewLayouts(node, out);
+      continue;
+    }
     placeAlone(node);
     DesignBlockFrameProposal proposal;
     if (computedFrame(block, proposal)) out.push_back(Laid{block, proposal});
@@ -865,10 +897,12 @@ DesignBlockFrameProposal proposalOf(YGNodeRef node) {
 
 void FlexboxLayoutService::collectNewLayouts(ecs::Entity root, std::vector<Laid>& out) {
   YGNodeRef node = impl_->find(root);
-  if (node == nullptr) return;
+  if (node != nullptr) impl_->collectNewLayouts(node, out);
+}
+
+void FlexboxLayoutService::Impl::collectNewLayouts(YGNodeRef node, std::vector<Laid>& out) {
   // Yoga flags every node it laid out in a calculation; the ancestors of
   // such a node were laid out as well, so clean subtrees are skipped whole.
-  auto& stack = impl_->stack;
   stack.clear();
   stack.push_back(node);
   while (!stack.empty()) {
@@ -880,8 +914,8 @@ void FlexboxLayoutService::collectNewLayouts(ecs::Entity root, std::vector<Laid>
     const DesignBlockFrameProposal proposal = proposalOf(at);
     // Leaves follow their owner's size alone.
     if (!record->read || record->last.dimensions != proposal.dimensions) {
-      const Impl::Slot* slot = impl_->slotOf(record->entity);
-      if (slot != nullptr && !slot->leaves.empty()) impl_->hostsToPlace.push_back(record->entity);
+      const Slot* slot = slotOf(record->entity);
+      if (slot != nullptr && !slot->leaves.empty()) hostsToPlace.push_back(record->entity);
     }
     if (!record->read || !(record->last == proposal)) {
       record->last = proposal;

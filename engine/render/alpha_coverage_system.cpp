@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -204,6 +205,14 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
   if (!settings.features.transparentClickThroughEnabled) {
     reg.clear<HitTestAlphaCoverage>();
     maskCache_.clear();
+    return;
+  }
+  // Without an image fill and without a mask, every block's look finds no
+  // picture and takes no mask away: no block need be looked at.
+  const auto* imageFills = std::as_const(reg).findStorage<db::ImageFill>();
+  const auto* masks = std::as_const(reg).findStorage<HitTestAlphaCoverage>();
+  if ((imageFills == nullptr || imageFills->empty()) && (masks == nullptr || masks->empty())) {
+    std::erase_if(maskCache_, [](const auto& entry) { return entry.second.expired(); });
     return;
   }
   std::vector<Entity> blocks;

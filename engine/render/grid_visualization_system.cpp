@@ -1,5 +1,6 @@
 #include "engine/render/grid_visualization_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +54,14 @@ struct GridWatch {
     }
   }
 
+  // Pages whose frame or hidden mark changed since the lines were made.
+  // While nothing else changed, a page whose grid is off had no lines and
+  // has none: the lines stay as they are.
+  std::vector<ecs::Entity> pages;
+
   void anything(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { changed = true; }
   void ofPage(ecs::Registry& reg, ecs::Entity e) {
-    if (reg.allOf<designblocks::PageTag>(e)) changed = true;
+    if (reg.allOf<designblocks::PageTag>(e) && (pages.empty() || pages.back() != e)) pages.push_back(e);
   }
   // A page or a block above the pages (not one on a page) joins, leaves or
   // moves within the tree.
@@ -187,10 +193,18 @@ void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
   const auto* culling = services.getService<viewport::ViewportCullingService>();
   watch(scene.registry);
   GridWatch& watched = *watch_;
-  // Nothing the lines are made of changed: they are the lines wanted.
-  if (!watched.changed && watched.grid == settings.grid && watched.mode == mode && watched.sameView(culling)) return;
+  // Nothing the lines are made of changed, or only the frames or marks of
+  // pages without a grid: they are the lines wanted.
+  if (!watched.changed && watched.grid == settings.grid && watched.mode == mode && watched.sameView(culling)) {
+    const bool gridless = std::none_of(watched.pages.begin(), watched.pages.end(), [&](ecs::Entity page) {
+      return getEffectiveGridSettings(scene, page, settings).enabled;
+    });
+    watched.pages.clear();
+    if (gridless) return;
+  }
   makeLines(services, scene, settings, mode);
   watched.changed = false;
+  watched.pages.clear();
   watched.grid = settings.grid;
   watched.mode = mode;
   watched.keepView(culling);

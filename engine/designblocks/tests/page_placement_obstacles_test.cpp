@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -115,6 +117,88 @@ void runSeed(unsigned seed) {
 
 TEST(PagePlacementObstacles, KeptObstaclesPlaceAsThePlainPassesDo) {
   for (unsigned seed = 1; seed <= 300; ++seed) runSeed(seed);
+}
+
+// A float of a few kinds: whole, fractional, large, tiny, and now and then
+// not finite.
+float randomLength(std::mt19937& random, float scale) {
+  switch (random() % 16) {
+    case 0:
+      return std::ldexp(static_cast<float>(random() % 1000), static_cast<int>(random() % 60) - 30);
+    case 1:
+      return random() % 4 == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    case 2:
+      return 0.0f;
+    default:
+      return static_cast<float>(random() % static_cast<unsigned>(scale)) + (random() % 2 ? 0.5f : 0.0f);
+  }
+}
+
+// Pages of random sizes (each its own), random outsets, in a few rows and
+// between the rows, placed mostly after the pages before them and now and
+// then before some, starting at random anchors: the index and the
+// remembered moves place every page where the plain passes do.
+void runVariedSeed(unsigned seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](unsigned n) { return static_cast<float>(random() % n); };
+  const glm::vec2 camera{pick(3000), pick(300)};
+  PagePlacementObstacles obstacles(camera);
+  std::vector<Placed> plain;
+  std::size_t nextOrder = 100;
+  const float gap = random() % 5 == 0 ? 3.3866667f : 40.0f;
+  const float rows[] = {0.0f, 120.0f, 60.5f, -200.0f};
+  const auto add = [&](const PagePlacementRect& rect, std::size_t order) {
+    obstacles.add(rect, order);
+    const auto at = std::upper_bound(plain.begin(), plain.end(), order,
+                                     [](std::size_t value, const Placed& p) { return value < p.order; });
+    plain.insert(at, Placed{rect, order});
+  };
+  const int existing = static_cast<int>(random() % 30);
+  for (int i = 0; i < existing; ++i) {
+    add({pick(4000), rows[random() % 4], 1 + pick(300), 1 + pick(300), Entity{static_cast<std::uint32_t>(i + 1)}},
+        random() % 100);
+  }
+  const unsigned steps = 150;
+  for (unsigned step = 0; step < steps; ++step) {
+    std::vector<PagePlacementRect> list;
+    for (const auto& p : plain) list.push_back(p.rect);
+    const float outset = random() % 6 == 0 ? randomLength(random, 10) : (random() % 3 == 0 ? 5.0f : 0.0f);
+    const float w = random() % 10 == 0 ? randomLength(random, 300) : 50 + pick(200);
+    const float h = random() % 10 == 0 ? randomLength(random, 300) : 50 + pick(200);
+    const glm::vec2 outer{w + 2.0f * outset, h + 2.0f * outset};
+    glm::vec2 start{0.0f, rows[random() % 4]};
+    if (!list.empty()) {
+      const PagePlacementRect* nearest = obstacles.nearest();
+      const PagePlacementRect& anchor = random() % 3 == 0 ? list[random() % list.size()] : *nearest;
+      start = {anchor.x + anchor.w + gap + outset, random() % 4 == 0 ? pick(400) - 100 : anchor.y};
+    }
+    const glm::vec2 expected = plainPasses(start, outset, outer, gap, list);
+    const glm::vec2 placed = obstacles.resolve(start, outset, outer, gap);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(placed.x), std::bit_cast<std::uint32_t>(expected.x))
+        << "seed " << seed << " step " << step << ": " << placed.x << " where the plain passes give " << expected.x;
+    const std::size_t order = random() % 10 == 0 ? random() % nextOrder : nextOrder++;
+    add({placed.x - outset, placed.y - outset, outer.x, outer.y, Entity{static_cast<std::uint32_t>(1000 + step)}},
+        order);
+  }
+}
+
+TEST(PagePlacementObstacles, PagesOfVariedSizesPlaceAsThePlainPassesDo) {
+  for (unsigned seed = 1; seed <= 400; ++seed) runVariedSeed(seed);
+}
+
+TEST(PagePlacementObstacles, ARowOfPagesOfVariedSizesPlacedTogetherEndsAtTheRowsEnd) {
+  // 100,000 pages of as many sizes, each starting right of the first: each
+  // goes to the end of the row, past every page before it.
+  PagePlacementObstacles obstacles(glm::vec2{0.0f, 0.0f});
+  obstacles.add({0, 0, 100, 100, Entity{1}}, 0);
+  float end = 100.0f;
+  for (std::size_t i = 1; i < 100000; ++i) {
+    const glm::vec2 outer{static_cast<float>(100 + (i * 7919) % 97), static_cast<float>(100 + (i * 104729) % 89)};
+    const glm::vec2 placed = obstacles.resolve({140, 0}, 0, outer, 40);
+    ASSERT_EQ(placed, glm::vec2(i == 1 ? 140.0f : end + 40.0f, 0.0f)) << i;
+    obstacles.add({placed.x, placed.y, outer.x, outer.y, Entity{static_cast<std::uint32_t>(i + 1)}}, i);
+    end = placed.x + outer.x;
+  }
 }
 
 TEST(PagePlacementObstacles, ARowOfPagesPlacedTogetherEndsAtTheRowsEnd) {

@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/ancestor_fold.h"
 #include "engine/designblocks/base/block_geometry.h"
+#include "engine/ecs/view.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -46,6 +47,15 @@ struct OutOfPageWatch {
   std::unordered_map<ecs::Entity, db::BoundingBox> pageBoxes;
   // Per block of a pass, its outermost group (null for none), each found once.
   db::AncestorFold<ecs::Entity> outermostGroups;
+  // The judged blocks by the page their reference names, as the last
+  // judgement of every block found them and with the blocks judged alone
+  // since: a change of a reference judges every block again.
+  std::unordered_map<ecs::Entity, std::vector<ecs::Entity>> blocksOfPages;
+  std::unordered_set<ecs::Entity> listed;
+
+  void list(ecs::Entity block, ecs::Entity page) {
+    if (listed.insert(block).second) blocksOfPages[page].push_back(block);
+  }
 
   void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
   void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
@@ -128,13 +138,25 @@ bool touchesPage(const entities::SceneEntitiesService& entities, ecs::Entity key
                   pageBox(entities, pageOf(entities.registry, key, e)));
 }
 
-// The judged blocks of the pages `pages` (sorted), appended to `out`: one
-// look at each block's page reference, no box.
-void addBlocksOf(ecs::Registry& reg, const std::vector<ecs::Entity>& pages, std::vector<ecs::Entity>& out) {
-  const auto blocks = reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>);
-  for (const ecs::Entity e : blocks) {
-    if (std::binary_search(pages.begin(), pages.end(), reg.get<db::PageRef>(e).value)) out.push_back(e);
+// The judged blocks of the pages `pages` (sorted), appended to `out` in the
+// order of the blocks' frames, no box.
+void addBlocksOf(ecs::Registry& reg, const OutOfPageWatch& watch, const std::vector<ecs::Entity>& pages,
+                 std::vector<ecs::Entity>& out) {
+  const std::size_t from = out.size();
+  for (const ecs::Entity page : pages) {
+    const auto listed = watch.blocksOfPages.find(page);
+    if (listed == watch.blocksOfPages.end()) continue;
+    for (const ecs::Entity e : listed->second) {
+      if (judged(reg, e) && reg.get<db::PageRef>(e).value == page) out.push_back(e);
+    }
   }
+  // In the order a view of the judged blocks walks them.
+  const ecs::StorageBase* const storages[] = {std::as_const(reg).findStorage<db::DesignBlockFrame>(),
+                                              std::as_const(reg).findStorage<db::PageRef>()};
+  const ecs::StorageBase* lead = ecs::detail::smallestStorage(storages, 2);
+  if (lead == nullptr) return;
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+            [lead](ecs::Entity a, ecs::Entity b) { return lead->index(a) > lead->index(b); });
 }
 
 // The pages written since the last pass whose box is not the one judged
@@ -152,7 +174,7 @@ bool rejudgeBlocksOfMovedPages(entities::SceneEntitiesService& entities, OutOfPa
   }
   if (moved.empty()) return true;
   std::sort(moved.begin(), moved.end());
-  addBlocksOf(entities.registry, moved, watch.moved);
+  addBlocksOf(entities.registry, watch, moved, watch.moved);
   return true;
 }
 
@@ -171,9 +193,12 @@ void judgeEveryBlock(entities::SceneEntitiesService& entities, OutOfPageWatch& w
   auto& reg = entities.registry;
   watch.touches.clear();
   watch.pageBoxes.clear();
+  watch.blocksOfPages.clear();
+  watch.listed.clear();
   watch.outermostGroups.start();
   for (const ecs::Entity e :
        reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
+    watch.list(e, reg.get<db::PageRef>(e).value);
     const ecs::Entity key = judgedKey(reg, watch, e);
     if (watch.touches.contains(key)) continue;
     const ecs::Entity page = pageOf(reg, key, e);
@@ -196,6 +221,7 @@ void judgeMovedBlocks(entities::SceneEntitiesService& entities, OutOfPageWatch& 
   watch.outermostGroups.start();
   for (const ecs::Entity e : watch.moved) {
     if (!judged(reg, e)) continue;
+    watch.list(e, reg.get<db::PageRef>(e).value);
     const ecs::Entity key = judgedKey(reg, watch, e);
     if (!seen.insert(key).second) continue;
     keys.push_back(key);

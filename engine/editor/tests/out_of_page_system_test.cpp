@@ -229,7 +229,8 @@ TEST_F(OutOfPage, APageWrittenWhereItStoodJudgesNoBlockAgain) {
 
 // The marks one system keeps from pass to pass are the marks a new system,
 // judging every block, gives: over seeded random steps that move blocks,
-// groups and pages, write pages where they stand and resize them.
+// groups and pages, write pages where they stand, resize them and add
+// blocks to them.
 // A page whose box changed has its own blocks judged again, not those of
 // the other pages: a block moved off the second page without a signal
 // keeps no mark after the first page grows, and gets one when its own page
@@ -274,7 +275,16 @@ TEST_F(OutOfPage, KeptMarksEqualAWholeJudgementOverRandomSteps) {
     OutOfPageSystem system;
     for (int step = 0; step < 60; ++step) {
       const ecs::Entity e = movable[random() % movable.size()];
-      switch (random() % 3) {
+      switch (random() % 4) {
+        case 3: {
+          // A new block joins a page, judged alone; the resizes of its page
+          // later judge it again.
+          const ecs::Entity added = fixture.onPage(random() % 2 ? fixture.page : second, {coordinate(), coordinate()},
+                                                   {20, 20});
+          if (random() % 2) r.replace<db::PageRef>(added, db::PageRef{second});
+          movable.push_back(added);
+          break;
+        }
         case 0:
           r.replace<scene::LocalToWorld>(
               e, scene::LocalToWorld{glm::translate(glm::mat4(1.0f), glm::vec3(coordinate(), coordinate(), 0.0f))});

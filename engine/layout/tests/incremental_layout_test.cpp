@@ -1,5 +1,6 @@
 // Layout passes lay out again only what changed: after every kind of change
 // the frames equal those of a layout of the whole scene from scratch.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -389,6 +390,26 @@ TEST_F(IncrementalLayout, NodesOfGoneBlocksAreFreed) {
   EXPECT_FALSE(flexbox.hasNode(a) || flexbox.isLeaf(a));
 }
 
+// A page of fixed size whose size changes lays out its own tree, not the
+// scene's: the blocks on the other pages are not looked at.
+TEST_F(IncrementalLayout, ResizingAPageLaysOutOnlyItsOwnTree) {
+  auto& flexbox = services.get<FlexboxLayoutService>();
+  std::vector<Entity> written;
+  ecs::ScopedConnection connection = ecs::Sink(scene().getComponentUpdatedSignal<DesignBlockFrame>()).connectCallable(
+      [&](const entities::ComponentUpdatedEvent<DesignBlockFrame>& event) { written.push_back(event.entity); });
+  const std::size_t before = flexbox.calculations();
+  reg().emplaceOrReplace<Size>(page, 1000.0f, 700.0f);
+  reg().patch<Position>(page, [](Position& p) { p.left.value = 40; });
+  runAll();
+  EXPECT_EQ(flexbox.calculations(), before);
+  expectFrame(frame(page), 40, 0, 1000, 700);
+  expectFrame(frame(pct), 250, 0, 500, 10);
+  expectFrame(frame(r), 947, 42, 20, 20);
+  EXPECT_EQ(std::count(written.begin(), written.end(), page2), 0);
+  EXPECT_EQ(std::count(written.begin(), written.end(), p2a), 0);
+  expectSameAsFromScratch();
+}
+
 // Random stacks of random blocks: nodes styled again as their components
 // change lay out as the nodes of a layout from scratch do (made anew, or
 // taken over from the forest it discards), and the nodes a smaller scene
@@ -429,13 +450,49 @@ class RandomLayout : public IncrementalLayout {
   }
   // Blocks in points under the page and under each other, each made a stack
   // of the blocks below it now and then.
-  std::vector<Entity> addBlocks(int count) {
+  std::vector<Entity> addBlocks(int count) { return addBlocks(page, count); }
+  std::vector<Entity> addBlocks(Entity on, int count) {
     std::vector<Entity> made;
     for (int i = 0; i < count; ++i) {
-      const Entity parent = made.empty() || pick(3) == 0 ? page : made[pick(static_cast<unsigned>(made.size()))];
+      const Entity parent = made.empty() || pick(3) == 0 ? on : made[pick(static_cast<unsigned>(made.size()))];
       made.push_back(placed(parent, float(pick(300)), float(pick(300)), 10, 10));
     }
     return made;
+  }
+  // Another page of the scene, at a fixed place and size.
+  Entity addPage() {
+    const Entity made = placed(sceneBlock, float(pick(2000)), float(pick(2000)), float(1 + pick(900)),
+                               float(1 + pick(900)));
+    reg().emplace<designblocks::PageTag>(made);
+    return made;
+  }
+  // Changes the size, the place or the margins of a page, now and then to
+  // a size that follows the scene's.
+  void editPageAtRandom(Entity on) {
+    switch (pick(6)) {
+      case 0:
+        reg().emplaceOrReplace<Size>(on, float(pick(1200)), float(pick(1200)));
+        break;
+      case 1:
+        reg().patch<Size>(on, [&](Size& s) { s.width = LayoutValue::designUnits(float(pick(1200))); });
+        break;
+      case 2:
+        reg().patch<Position>(on, [&](Position& p) {
+          p.left = pick(4) == 0 ? LayoutValue::undefined() : LayoutValue::designUnits(float(pick(3000)));
+          p.right = pick(3) == 0 ? LayoutValue::designUnits(float(pick(100))) : LayoutValue::undefined();
+        });
+        break;
+      case 3:
+        reg().emplaceOrReplace<Margin>(on, Margin{float(pick(9)), float(pick(9)), float(pick(9)), float(pick(9))});
+        break;
+      case 4:
+        reg().patch<Size>(on, [&](Size& s) { s.height = LayoutValue::percent(float(pick(100)) / 100.0f); });
+        break;
+      default:
+        reg().emplaceOrReplace<Size>(on, float(pick(1200)), float(pick(1200)));
+        restyleAtRandom(addBlocks(on, 1).front());
+        break;
+    }
   }
 
  private:
@@ -457,6 +514,32 @@ TEST(RandomLayoutTest, RestyledNodesLayOutAsNodesMadeFromScratch) {
     t.addBlocks(10);
     t.runAll();
     t.expectSameAsFromScratch();
+  }
+}
+
+// Pages holding random blocks (sized by percentages, stacks, edges against
+// the right and bottom, measured content), resized, moved and given
+// margins at random, a few passes between the comparisons: a page laid out
+// on its own lays out as the scene's layout would.
+TEST(RandomLayoutTest, PagesEditedAtRandomLayOutAsALayoutFromScratch) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomLayout t(seed);
+    std::vector<Entity> pages{t.page, t.page2};
+    for (int i = 0; i < 4; ++i) pages.push_back(t.addPage());
+    for (const Entity on : pages) {
+      for (const Entity e : t.addBlocks(on, 8)) t.restyleAtRandom(e);
+    }
+    t.runAll();
+    std::mt19937 random(seed);
+    for (int round = 0; round < 6; ++round) {
+      for (int pass = 0; pass < 3; ++pass) {
+        const int edits = 1 + static_cast<int>(random() % 2);
+        for (int i = 0; i < edits; ++i) t.editPageAtRandom(pages[random() % pages.size()]);
+        t.runAll();
+      }
+      t.expectSameAsFromScratch();
+    }
   }
 }
 

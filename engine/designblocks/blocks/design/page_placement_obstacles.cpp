@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/design/page_placement_obstacles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace qor::designblocks {
@@ -26,10 +27,9 @@ void PagePlacementObstacles::add(const PagePlacementRect& rect, std::size_t orde
     remembered_.reset();
   }
   entries_.insert(at, Entry{rect, order});
+  index_.insert(index, rect);
   if (nearest_ && *nearest_ >= index) ++*nearest_;
 
-  const float right = rect.x + rect.w;
-  if (!std::isnan(right)) maxRight_ = std::max(maxRight_, right);
   if (nearTo_) {
     const float distance = centreDistance(rect, *nearTo_);
     const bool nearer = distance < nearestDistance_ ||
@@ -49,47 +49,61 @@ const PagePlacementRect* PagePlacementObstacles::nearest() const {
 
 glm::vec2 PagePlacementObstacles::resolve(glm::vec2 start, float outset, glm::vec2 outerSize, float gap) {
   if (entries_.empty()) return start;
-  const CandidateSize size{outset, outerSize, start.y, gap};
-  if (!remembered_ || !(*remembered_ == size)) {
+  const MoveKey key{std::bit_cast<std::uint32_t>(outset), std::bit_cast<std::uint32_t>(gap)};
+  if (!remembered_ || !(*remembered_ == key)) {
     continuations_.clear();
-    remembered_ = size;
+    remembered_ = key;
   }
-  const std::size_t count = entries_.size();
-  continuations_.resize(count);
+  continuations_.resize(entries_.size());
   const float top = start.y - outset;
   float x = start.x;
-  for (bool moved = true; moved;) {
-    moved = false;
-    moves_.clear();
-    std::size_t i = 0;
-    while (i < count) {
-      const float left = x - outset;
-      if (left >= maxRight_) break;
-      const PagePlacementRect& r = entries_[i].rect;
-      if (left < r.x + r.w && r.x < left + outerSize.x && r.y + r.h > top && top + outerSize.y > r.y) {
-        const float next = r.x + r.w + gap + outset;
-        // Every move goes strictly right, so the passes end; a move that
-        // rounding would leave in place counts as none.
-        if (next > x) {
-          x = next;
-          moved = true;
-          moves_.push_back(i);
-          // From here the pass goes as it went for the last candidate of
-          // this size that made this move, up to the rectangles added since.
-          if (const Continuation& known = continuations_[i]; known.known) {
-            x = known.x;
-            i = known.upTo;
-            continue;
-          }
-        }
-      }
-      ++i;
-    }
-    for (const std::size_t move : moves_) {
-      continuations_[move] = Continuation{x, static_cast<std::uint32_t>(count), true};
-    }
+  while (pass(x, outset, outerSize, top, gap)) {
   }
   return {x, start.y};
+}
+
+bool PagePlacementObstacles::pass(float& x, float outset, glm::vec2 outerSize, float top, float gap) {
+  const std::size_t count = entries_.size();
+  const float bottom = top + outerSize.y;
+  moves_.clear();
+  // What the pass passed over since its last move (before the first move,
+  // nothing is remembered).
+  PlacementCandidateRange passed;
+  std::size_t i = 0;
+  for (;;) {
+    const float left = x - outset;
+    const PlacementCandidate candidate{left, left + outerSize.x, top, bottom, outerSize.x};
+    const std::size_t hit = index_.firstOverlap(i, candidate, passed);
+    if (hit >= count) break;
+    i = hit + 1;
+    const PagePlacementRect& r = entries_[hit].rect;
+    const float next = r.x + r.w + gap + outset;
+    // Every move goes strictly right, so the passes end; a move that
+    // rounding would leave in place counts as none (for any candidate).
+    if (!(next > x)) continue;
+    passed.keepOverlapping(r, candidate);
+    if (!moves_.empty()) moves_.back().after = passed;
+    moves_.push_back(Move{hit, {}});
+    passed = PlacementCandidateRange{};
+    x = next;
+    // From here the pass goes as it went for the last candidate that made
+    // this move and would pass over the same rectangles alike, up to the
+    // rectangles added since.
+    const Continuation& known = continuations_[hit];
+    if (known.known && known.range.holds(outerSize.x, top, bottom)) {
+      x = known.x;
+      i = known.upTo;
+      passed.narrow(known.range);
+    }
+  }
+  if (moves_.empty()) return false;
+  moves_.back().after = passed;
+  PlacementCandidateRange onward;
+  for (std::size_t m = moves_.size(); m > 0; --m) {
+    onward.narrow(moves_[m - 1].after);
+    continuations_[moves_[m - 1].index] = Continuation{x, static_cast<std::uint32_t>(count), true, onward};
+  }
+  return true;
 }
 
 }  // namespace qor::designblocks

@@ -2,12 +2,15 @@
 // overlap, kept while the scene's waiting pages take their places one after
 // the other: in the order of the scene's children, each placed page added
 // where it stands in that order. The rectangle nearest to the camera and
-// the last one are kept as rectangles come, and the moves of a candidate
-// past the rectangles are remembered for the next candidate of the same
-// size, so that a row of pages placed in one pass costs each page a few
-// steps instead of a walk past every page before it. The results are those
-// of the plain passes: the first rectangle on ties, every move strictly to
-// the right, pass after pass until one moves nothing.
+// the last one are kept as rectangles come; the first rectangle a candidate
+// overlaps is found through an index of their bounds, and the moves of a
+// candidate past the rectangles are remembered, with the range of
+// candidates that would make them alike, for the next candidates of the
+// same outset. A row of pages of any sizes placed in one pass costs each
+// page a few steps instead of a walk past every page before it. The
+// results are those of the plain passes: the first rectangle on ties,
+// every move strictly to the right, pass after pass until one moves
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +22,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/blocks/design/page_placement.h"
+#include "engine/designblocks/blocks/design/placement_overlap_index.h"
 #include "engine/ecs/entity.h"
 
 namespace qor::designblocks {
@@ -50,33 +54,39 @@ class PagePlacementObstacles {
     PagePlacementRect rect;
     std::size_t order = 0;
   };
-  // What a candidate of one size does from a move past one rectangle to the
-  // end of its pass: where it ends, and up to which rectangle that was
-  // worked out.
+  // What a candidate does from a move past one rectangle to the end of its
+  // pass: where it ends, up to which rectangle that was worked out, and the
+  // candidates (of the outset and gap it was worked out for) that do alike.
   struct Continuation {
     float x = 0.0f;
     std::uint32_t upTo = 0;
     bool known = false;
+    PlacementCandidateRange range;
   };
-  struct CandidateSize {
-    float outset = 0.0f;
-    glm::vec2 outerSize{0.0f, 0.0f};
-    float y = 0.0f;
-    float gap = 0.0f;
-    bool operator==(const CandidateSize&) const = default;
+  // The outset and gap, bit for bit, that the continuations hold for.
+  struct MoveKey {
+    std::uint32_t outset = 0;
+    std::uint32_t gap = 0;
+    bool operator==(const MoveKey&) const = default;
   };
+  // A move of this pass and what the pass passed over after it, up to the
+  // next move.
+  struct Move {
+    std::size_t index = 0;
+    PlacementCandidateRange after;
+  };
+  // One pass from `x`; true when it moved the candidate.
+  bool pass(float& x, float outset, glm::vec2 outerSize, float top, float gap);
 
   std::optional<glm::vec2> nearTo_;
   std::vector<Entry> entries_;
-  // The largest right edge of all rectangles (NaN edges left out): a
-  // candidate whose left edge lies at or right of it overlaps none.
-  float maxRight_ = -std::numeric_limits<float>::infinity();
+  PlacementOverlapIndex index_;
   std::optional<std::size_t> nearest_;
   float nearestDistance_ = std::numeric_limits<float>::max();
   // Per rectangle, for candidates of `remembered_` size.
   std::vector<Continuation> continuations_;
-  std::optional<CandidateSize> remembered_;
-  std::vector<std::size_t> moves_;
+  std::optional<MoveKey> remembered_;
+  std::vector<Move> moves_;
 };
 
 }  // namespace qor::designblocks

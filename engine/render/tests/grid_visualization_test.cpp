@@ -1,0 +1,103 @@
+// The grid lines of the pages follow their pages' frames from pass to pass,
+// whichever pages change in a pass: those of a page with its grid on are
+// made again when it is resized, those of the others stay.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/render/grid_visualization_system.h"
+#include "engine/snapping/grid_snap_lines.h"
+
+namespace qor::editor {
+namespace {
+
+namespace db = designblocks;
+
+class GridLines : public ::testing::Test {
+ protected:
+  GridLines() {
+    services.add(std::make_unique<entities::SceneEntitiesService>());
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    root = reg().create();
+    reg().emplace<scene::RootSceneTag>(root);
+    reg().emplace<scene::SceneTag>(root);
+    reg().emplace<scene::Children>(root);
+  }
+  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+  ecs::Entity page(float w, float h, bool grid) {
+    const ecs::Entity e = reg().create();
+    reg().emplace<db::PageTag>(e);
+    db::Page props;
+    props.guides.source = db::PageGuidesSource::Custom;
+    props.guides.gridEnabled = grid;
+    reg().emplace<db::Page>(e, props);
+    reg().emplace<db::DesignBlockFrame>(e, db::DesignBlockFrame{{0, 0, 0}, {w, h, 0}});
+    reg().emplace<scene::Parent>(e, scene::Parent{root});
+    reg().get<scene::Children>(root).value.push_back(e);
+    return e;
+  }
+  void resize(ecs::Entity e, float w, float h) {
+    reg().replace<db::DesignBlockFrame>(e, db::DesignBlockFrame{{0, 0, 0}, {w, h, 0}});
+  }
+  // The lines by the page they belong to.
+  std::map<ecs::Entity, std::vector<ecs::Entity>> lines() {
+    std::map<ecs::Entity, std::vector<ecs::Entity>> out;
+    for (const ecs::Entity e : reg().view<GridGizmoTag>()) out[reg().get<scene::GizmoParent>(e).entity].push_back(e);
+    return out;
+  }
+  static std::size_t count(float w, float h) {
+    return static_cast<std::size_t>(snapping::gridLineCount(w, 10.0f) + snapping::gridLineCount(h, 10.0f));
+  }
+
+  core::ServiceRegistry services;
+  GridVisualizationSystem system;
+  ecs::Entity root = ecs::nullEntity;
+};
+
+TEST_F(GridLines, FollowTheResizedPagesWithAGrid) {
+  const ecs::Entity on = page(100, 80, true);
+  const ecs::Entity off = page(100, 80, false);
+  system.update(services);
+  auto made = lines();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[on].size(), count(100, 80));
+
+  // The page without a grid resized: the lines stay, the same blocks.
+  resize(off, 300, 300);
+  system.update(services);
+  EXPECT_EQ(lines(), made);
+
+  // Both resized in one pass: the grid follows its page.
+  resize(off, 50, 50);
+  resize(on, 200, 40);
+  system.update(services);
+  made = lines();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[on].size(), count(200, 40));
+
+  // Hiding the page with the grid takes its lines away; its grid turned on,
+  // the other page has lines of its own.
+  reg().emplace<db::HiddenTag>(on);
+  system.update(services);
+  EXPECT_TRUE(lines().empty());
+  reg().patch<db::Page>(off, [](db::Page& p) { p.guides.gridEnabled = true; });
+  resize(on, 10, 10);
+  system.update(services);
+  made = lines();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[off].size(), count(50, 50));
+}
+
+}  // namespace
+}  // namespace qor::editor
