@@ -11,6 +11,7 @@
 #include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/designblocks/base/page_culling.h"
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -42,6 +43,19 @@ PostLayoutScratch& scratchOf(entities::MainEntitiesService& main) {
 bool fillFollowsContent(SceneEntitiesService& entities, Entity block) {
   const auto* mode = entities.registry.tryGet<types::ContentFillMode>(block);
   return mode != nullptr && *mode != types::ContentFillMode::Crop && DesignBlockUtils::isCroppable(entities, block);
+}
+
+// The type of a block: the one the per-frame block system keeps for it
+// (dropped there when the block's type key changes or goes), else by its
+// key; null for an entity without a key or with one that names no
+// registered type. Saves a look-up by name for each block of a whole walk.
+const IDesignBlock* typeOf(const ecs::Registry& reg, DesignBlocksRegistry& types, const DesignBlocksWalkTracker* kept,
+                           Entity block) {
+  if (kept != nullptr) {
+    if (const IDesignBlock* type = kept->typeOf(block)) return type;
+  }
+  const auto* key = reg.tryGet<DesignBlockType>(block);
+  return key != nullptr ? types.tryGet(key->key) : nullptr;
 }
 
 bool isMarked(const std::vector<Entity>& marks, Entity entity) {
@@ -165,6 +179,9 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
 
   std::vector<Entity> queue = std::move(scratchOf(main).queue);
   queue.clear();
+  const auto* blockTracker = services.getService<DesignBlocksWalkTracker>();
+  const DesignBlocksWalkTracker* kept =
+      blockTracker != nullptr && blockTracker->connectedTo(reg) ? blockTracker : nullptr;
   if (all || tracker->walkChanged || tracker->walkCulling != cullingGeneration(culling)) {
     // The whole tree, breadth first from the root.
     tracker->walkChanged = false;
@@ -176,8 +193,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
       if (reg.allOf<DesignBlockFrame>(entry)) {
         // An entity without a type key, or with one that names no registered
         // type, is no block and has no post-layout.
-        const auto* key = std::as_const(reg).tryGet<DesignBlockType>(entry);
-        if (const IDesignBlock* type = key != nullptr ? types.tryGet(key->key) : nullptr) {
+        if (const IDesignBlock* type = typeOf(reg, types, kept, entry)) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
           const bool everyPass = postLaysOutEveryPass(entities, entry) && !type->tracksPassWork(services);
