@@ -93,7 +93,7 @@ FilterRect adjustmentsReach(const ImageKernelInput& in, const FilterRect& needed
   if (in.uniformFloat("sharpness") != 0.0f) reach = unite(reach, blurInputFor(1.0f, 1.0f, in.image.extent, needed));
   if (in.uniformFloat("clarity") != 0.0f) {
     const float sigma = claritySigma(in);
-    reach = unite(reach, blurInputFor(sigma, sigma, in.image.extent, needed));
+    reach = unite(reach, effectBlurInputFor(sigma, sigma, in.image.extent, needed));
   }
   return reach;
 }

@@ -157,11 +157,11 @@ void dotPattern(const ImageKernelInput& in, EffectImage& out) {
 // The reaches of the kernels above, by the same numbers.
 FilterRect glowReach(const ImageKernelInput& in, const FilterRect& needed) {
   const float sigma = glowSigma(in);
-  return blurInputFor(sigma, sigma, in.image.extent, needed);
+  return effectBlurInputFor(sigma, sigma, in.image.extent, needed);
 }
 FilterRect tiltShiftReach(const ImageKernelInput& in, const FilterRect& needed) {
   const float sigma = tiltShiftSigma(in);
-  return blurInputFor(sigma, sigma, in.image.extent, needed);
+  return effectBlurInputFor(sigma, sigma, in.image.extent, needed);
 }
 // The 3 x 3 gradient.
 FilterRect edgeReach(const ImageKernelInput&, const FilterRect& needed) { return outset(needed, 1, 1); }
