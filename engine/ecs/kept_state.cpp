@@ -67,9 +67,10 @@ void Registry::dropUnchangedCopies(KeptState& state) {
       copy.index.reset();
     }
     // The state reads its values by place (its own entities, or the live
-    // ones, at each): a page whose places hold the same values now is read
-    // from the registry, or from the copy the next state makes of it.
-    for (std::size_t page = 0; page < copy.pages.size(); ++page) {
+    // ones, at each): a page whose places hold the same values now, byte
+    // for byte, is read from the registry, or from the copy the next state
+    // makes of it.
+    for (std::size_t page = 0; live.comparesBytes() && page < copy.pages.size(); ++page) {
       KeptState::PageCopy& values = copy.pages[page];
       const std::size_t first = page << StorageBase::kValuePageBits;
       if (values.values == nullptr || live.size() < first + values.count) continue;

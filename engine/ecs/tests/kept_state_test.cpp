@@ -419,14 +419,20 @@ TEST(KeptStateTest, CopiesOfWhatIsTheSameAgainGoWhenTheNextStateIsKept) {
   const Contents first = contentsOf(registry);
   auto one = registry.keepState();
   registry.view<KeptPosition>().each([](KeptPosition& p) { (void)p; });
-  registry.get<KeptName>(blocks[kPage]).value = "changed";
-  registry.get<KeptName>(blocks[kPage]).value = "n" + std::to_string(kPage);
+  registry.get<KeptPosition>(blocks[kPage]).x = -1.0f;
+  registry.get<KeptPosition>(blocks[kPage]).x = static_cast<float>(kPage);
   // A tag put on and taken off.
   registry.emplace<KeptTag>(blocks[2]);
   registry.remove<KeptTag>(blocks[2]);
-  EXPECT_GT(registry.keptBytes(), 3 * kPage * sizeof(KeptPosition));
+  EXPECT_GE(registry.keptBytes(), 3 * kPage * sizeof(KeptPosition));
   auto two = registry.keepState();
   EXPECT_EQ(registry.keptBytes(), 0u);
+  // Values compared by an == (which may call 0 and -0 the same) stay.
+  registry.get<KeptName>(blocks[kPage]).value = "changed";
+  registry.get<KeptName>(blocks[kPage]).value = "n" + std::to_string(kPage);
+  auto between = registry.keepState();
+  EXPECT_EQ(registry.keptBytes(), kPage * sizeof(KeptName));
+  between.reset();
   // A real change stays with the state before it.
   registry.get<KeptPosition>(blocks[kPage + 5]).x = -5.0f;
   const Contents second = contentsOf(registry);
