@@ -25,6 +25,7 @@ KeptState::~KeptState() {
 }
 
 std::shared_ptr<KeptState> Registry::keepState() {
+  if (keeping_ && !kept_.empty()) dropUnchangedCopies(*kept_.back());
   std::shared_ptr<KeptState> state(new KeptState(*this, ++keptSerials_, storages_.size()));
   kept_.push_back(state.get());
   newestKept_ = state->serial_;
@@ -52,6 +53,44 @@ void Registry::meetUncopyable() {
 }
 
 std::size_t Registry::indexBytes(const KeptState::StorageIndex& index) { return index.packed.size() * sizeof(Entity); }
+
+void Registry::dropUnchangedCopies(KeptState& state) {
+  const auto release = [&](std::size_t bytes) {
+    state.bytes_ -= bytes;
+    keptBytes_ -= bytes;
+  };
+  for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
+    StorageBase& live = *storages_[pos];
+    KeptState::StorageCopy& copy = state.storages_[pos];
+    if (copy.index != nullptr && copy.index->packed == live.packed_) {
+      release(indexBytes(*copy.index));
+      copy.index.reset();
+    }
+    // The state reads its values by place (its own entities, or the live
+    // ones, at each): a page whose places hold the same values now, byte
+    // for byte, is read from the registry, or from the copy the next state
+    // makes of it.
+    for (std::size_t page = 0; live.comparesBytes() && page < copy.pages.size(); ++page) {
+      KeptState::PageCopy& values = copy.pages[page];
+      const std::size_t first = page << StorageBase::kValuePageBits;
+      if (values.values == nullptr || live.size() < first + values.count) continue;
+      bool same = true;
+      for (std::size_t at = 0; same && at < values.count; ++at) {
+        same = live.sameValues(static_cast<const std::byte*>(values.values) + at * live.valueSize_,
+                               live.valueAt(first + at));
+      }
+      if (!same) continue;
+      release(values.count * live.valueSize_);
+      live.releasePageCopy(std::exchange(values.values, nullptr), values.count);
+      values.count = 0;
+    }
+  }
+  const KeptState::EntityList* list = state.entities_.get();
+  if (list != nullptr && list->alive == alive_ && list->entities == entities_ && list->positions == positions_) {
+    release(entityListBytes(*list));
+    state.entities_.reset();
+  }
+}
 
 void Registry::keepIndex(StorageBase& s) {
   if (KeptState::StorageCopy* copy = newestCopyOf(s); copy != nullptr && copy->index == nullptr) {

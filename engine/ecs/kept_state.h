@@ -8,7 +8,10 @@
 // released. A state thus holds only what changed while it was the newest,
 // and finds the rest in the states after it or, where nothing changed since,
 // in the registry itself (see Registry::keepState and
-// Registry::withKeptState).
+// Registry::withKeptState). When the next state is kept, the newest lets go
+// of the copies that hold what the registry holds at that moment (reached
+// writably and left as they were, or changed back), so that a state holds
+// what differs from the next one rather than all that was reached.
 //
 // "Reached writably" is any access that can write a value: get(), tryGet(),
 // patch, replace, a view's values, a storage's valueRef/pageData/each/value

@@ -120,7 +120,8 @@ class Registry {
   // The state of the registry now, kept while the handle lives. Costs
   // nothing until something changes; then each value page, storage index
   // and the entity list is copied once, the first time it is about to
-  // change, for the newest kept state.
+  // change, for the newest kept state. The state that was newest lets go
+  // of its copies of what is the same now (kept_state.h).
   std::shared_ptr<KeptState> keepState();
   // Puts the kept state in place of the registry's contents (signals held,
   // nothing copied for kept states meanwhile), calls `read`, then puts the
@@ -354,6 +355,11 @@ class Registry {
   // A storage cannot be copied: the kept states are asked for, then spoiled.
   void meetUncopyable();
   void keepEntities();
+  // Lets go of the copies of `state` (the newest) that hold what the
+  // registry holds now: parts reached writably and left as they were, or
+  // changed and changed back. A state about to be followed by a newer one
+  // finds them there or in the registry.
+  void dropUnchangedCopies(KeptState& state);
   void forgetState(KeptState& state);
   void spoilKeptStates();
   // Frees the state's copies.

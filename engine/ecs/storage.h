@@ -251,6 +251,11 @@ class alignas(64) StorageBase {
   // others by their type's ==, and without one only a value with itself
   // (every two values of a type without data are).
   virtual bool sameValues(const void* a, const void* b) const = 0;
+  // Whether sameValues compares byte for byte (or the type holds no data),
+  // so that values it calls the same are written the same: an == of
+  // another type may call 0 and -0, or values that differ in a member it
+  // leaves out, the same.
+  virtual bool comparesBytes() const = 0;
   // Moves the value at `from` to `to` (whose value is still alive) and
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
@@ -559,6 +564,7 @@ class Storage final : public StorageBase {
       return nullptr;
     }
   }
+  bool comparesBytes() const override { return !kHasValues || std::is_trivially_copyable_v<T>; }
   bool sameValues(const void* a, const void* b) const override {
     if constexpr (!kHasValues) {
       return true;

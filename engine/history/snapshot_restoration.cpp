@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <utility>
 #include <span>
 #include <sstream>
 #include <string>
@@ -117,8 +118,9 @@ PresentState readPresentState(core::ServiceRegistry& services, bool includeCamer
     if (!services.get<serialize::ISerializer>().saveElement(services, camera, *state.camera)) state.camera.reset();
     state.unit = rootSceneUnit(services);
   }
+  const ecs::Registry& reading = scene;
   for (const ecs::Entity block : scene.view<db::UUID, db::PlaybackTime>()) {
-    state.playbackTimes[scene.get<db::UUID>(block).value] = scene.get<db::PlaybackTime>(block).value;
+    state.playbackTimes[reading.get<db::UUID>(block).value] = reading.get<db::PlaybackTime>(block).value;
   }
   return state;
 }
@@ -150,8 +152,10 @@ void restoreCamera(core::ServiceRegistry& services, std::stringstream& saved) {
 
 void restorePlaybackTimes(ecs::Registry& scene, const std::map<std::string, double>& times) {
   for (const ecs::Entity block : scene.view<db::UUID, db::PlaybackTime>()) {
-    const auto found = times.find(scene.get<db::UUID>(block).value);
-    if (found == times.end()) continue;
+    const auto found = times.find(std::as_const(scene).get<db::UUID>(block).value);
+    // A block the step left alone has its time still: it is not written
+    // again, so that nothing hears of it.
+    if (found == times.end() || std::as_const(scene).get<db::PlaybackTime>(block).value == found->second) continue;
     scene.patch<db::PlaybackTime>(block, [&](db::PlaybackTime& time) { time.value = found->second; });
   }
 }

@@ -6,7 +6,7 @@
 // document's settings: text variables and spot colours keep what the engine
 // holds now, and applying a template clears the history as every load does.
 //
-// Test seconds: 15
+// Test seconds: 25
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -244,6 +244,42 @@ test('an undo and a redo read again only the blocks their step changed', async (
     if (undone) assert.ok(forth.length <= 4, `redo to step ${i}: ${forth}`);
   }
   await assertHolds(engine, loaded, steps.length, 'the last step', { pixels: true });
+  told.end();
+});
+
+// Every update passes over the pages (their titles and decorations) and
+// reaches their values without changing them: the steps of a scene of many
+// pages keep only what each changed, so that they stay within the
+// history's memory budget and each undo reads again the moved graphic
+// alone, rather than loading the document of a step whose kept copies
+// outgrew the budget (which tells of every block as destroyed).
+test('undos in a scene of many pages read again only what their steps changed', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const graphics = [];
+  for (let p = 0; p < 600; p++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 100 + (p % 13));
+    engine.setHeight(page, 100 + (p % 7));
+    engine.appendChild(scene, page);
+    for (let i = 0; i < 2; i++) graphics.push(addColouredGraphic(engine, page, i));
+  }
+  engine.update();
+  engine.addUndoStep();
+  engine.update();
+  const moved = [];
+  for (let i = 0; i < 30; i++) {
+    moved.push(graphics[(i * 97) % graphics.length]);
+    engine.setPositionX(moved[i], 5 + i);
+    engine.addUndoStep();
+    engine.update();
+  }
+  const told = destroyedIn(engine);
+  for (let i = moved.length - 1; i >= 0; i--) {
+    const back = await told.after(() => engine.undo());
+    assert.deepEqual(back, [moved[i]], `undo of step ${i + 1}`);
+    assert.equal(engine.getPositionX(moved[i]), 0, `undo of step ${i + 1}`);
+  }
   told.end();
 });
 

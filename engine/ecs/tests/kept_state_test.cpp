@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,94 @@ TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt
   EXPECT_EQ(keptContents(registry, *four), after);
   four.reset();
   EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+// A pass that reaches every value writably and changes none, or changes
+// values back, leaves the state before it nothing to hold once the next
+// state is kept: a history keeps per step what the step changed.
+TEST(KeptStateTest, CopiesOfWhatIsTheSameAgainGoWhenTheNextStateIsKept) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, 3 * kPage);
+  const Contents first = contentsOf(registry);
+  auto one = registry.keepState();
+  registry.view<KeptPosition>().each([](KeptPosition& p) { (void)p; });
+  registry.get<KeptPosition>(blocks[kPage]).x = -1.0f;
+  registry.get<KeptPosition>(blocks[kPage]).x = static_cast<float>(kPage);
+  // A tag put on and taken off.
+  registry.emplace<KeptTag>(blocks[2]);
+  registry.remove<KeptTag>(blocks[2]);
+  EXPECT_GE(registry.keptBytes(), 3 * kPage * sizeof(KeptPosition));
+  auto two = registry.keepState();
+  EXPECT_EQ(registry.keptBytes(), 0u);
+  // Values compared by an == (which may call 0 and -0 the same) stay.
+  registry.get<KeptName>(blocks[kPage]).value = "changed";
+  registry.get<KeptName>(blocks[kPage]).value = "n" + std::to_string(kPage);
+  auto between = registry.keepState();
+  EXPECT_EQ(registry.keptBytes(), kPage * sizeof(KeptName));
+  between.reset();
+  // A real change stays with the state before it.
+  registry.get<KeptPosition>(blocks[kPage + 5]).x = -5.0f;
+  const Contents second = contentsOf(registry);
+  auto three = registry.keepState();
+  EXPECT_GE(registry.keptBytes(), kPage * sizeof(KeptPosition));
+  registry.clear();
+  EXPECT_EQ(keptContents(registry, *one), first);
+  EXPECT_EQ(keptContents(registry, *two), first);
+  EXPECT_EQ(keptContents(registry, *three), second);
+}
+
+// Seeded walks of changes, reverted changes and writable reads, a state
+// kept after each step and some let go: every state still comes back as it
+// was, however much of it its copies left to later states.
+TEST(KeptStateTest, SeededWalksBringBackEveryStateAsItWas) {
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    std::mt19937 random(seed);
+    Registry registry;
+    std::vector<Entity> blocks = manyBlocks(registry, 2 * kPage + 30);
+    const auto any = [&] { return blocks[random() % blocks.size()]; };
+    std::vector<std::pair<std::shared_ptr<KeptState>, Contents>> states;
+    for (int step = 0; step < 40; ++step) {
+      for (int change = 0; change < 6; ++change) {
+        const Entity e = any();
+        switch (random() % 9) {
+          case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
+          case 1: registry.view<KeptPosition>().each([](KeptPosition&) {}); break;
+          case 2: (void)registry.get<KeptName>(e); break;
+          case 3: {
+            const std::string was = registry.get<KeptName>(e).value;
+            registry.get<KeptName>(e).value = "other";
+            registry.get<KeptName>(e).value = was;
+            break;
+          }
+          case 4:
+            if (blocks.size() > kPage) {
+              registry.destroy(e);
+              blocks.erase(std::find(blocks.begin(), blocks.end(), e));
+            }
+            break;
+          case 5: blocks.push_back(block(registry, "s" + std::to_string(step), 1.0f)); break;
+          case 6:
+            if (registry.allOf<KeptTag>(e)) {
+              registry.remove<KeptTag>(e);
+            } else {
+              registry.emplace<KeptTag>(e);
+            }
+            break;
+          case 7: registry.emplaceOrReplace<KeptLater>(e, KeptLater{static_cast<int>(random() % 3)}); break;
+          default: registry.remove<KeptLater>(e);
+        }
+      }
+      states.emplace_back(registry.keepState(), contentsOf(registry));
+      if (random() % 4 == 0 && states.size() > 2) states.erase(states.begin() + 1 + random() % (states.size() - 2));
+    }
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      EXPECT_EQ(keptContents(registry, *states[i].first), states[i].second) << "seed " << seed << ", state " << i;
+    }
+    states.clear();
+    EXPECT_EQ(registry.keptBytes(), 0u) << "seed " << seed;
+  }
 }
 
 // What each entity holds, as text, by entity: whether it exists and each

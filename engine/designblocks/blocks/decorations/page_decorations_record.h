@@ -17,6 +17,7 @@ struct PageDecorationsRecord {
   PageDecorationsPlan plan;
   std::optional<PageTitleLook> title;
   ecs::Entity scene = ecs::nullEntity;
+  bool operator==(const PageDecorationsRecord&) const = default;
 };
 
 }  // namespace qor::designblocks

@@ -22,6 +22,7 @@ struct PageTitleFit {
   std::string emojiFontFileUri;
   float screenWidth = 0.0f;
   std::string shown;
+  bool operator==(const PageTitleFit&) const = default;
 };
 
 // The bytes of `title` to keep, at a grapheme boundary, for its shape at font

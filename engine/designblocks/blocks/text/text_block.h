@@ -33,6 +33,7 @@ struct LaidOutText {
   // another scene (one of a page copied on its own, put into the scene) is
   // laid out again.
   Entity scene = ecs::nullEntity;
+  bool operator==(const LaidOutText&) const = default;
 };
 
 // The narrowest a text block is measured: 5 device pixels on the screen of
