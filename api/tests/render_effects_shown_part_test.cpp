@@ -295,10 +295,12 @@ TEST_F(RenderEffectsShownPartTest, ACanvasShowingPartOfAPageDrawsItAsOneShowingA
 
 // A block far larger than its page (as a poster cut to a small page is),
 // with one effect, drawn small: its effects worked out over the part the
-// page shows give what its whole raster gives there, within two levels: the
-// gradient's raster over a part rounds apart from the whole's now and then,
-// which the thresholds of the linocut and the half tone make two levels
-// (seeds 2, 17, 20 and 35).
+// page shows give what its whole raster gives there. The part's raster was
+// sampled onto the page a 128th of a pixel apart from the whole's now and
+// then (Cairo moved each picture's translation to make up for the rounding
+// of its scale at the middle of what it drew, and the part's was placed by
+// a rounded division), which the sharp edges of the linocut and the half
+// tone made two levels (seeds 2, 17, 20 and 35).
 TEST_F(RenderEffectsShownPartTest, ABlockFarLargerThanItsPageDrawsItsEffectsAsItsWholeRaster) {
   for (std::uint32_t seed = 1; seed <= 36; ++seed) {
     Random random(seed);
@@ -322,7 +324,7 @@ TEST_F(RenderEffectsShownPartTest, ABlockFarLargerThanItsPageDrawsItsEffectsAsIt
     const float scale = uniformIn(random, 0.3f, 0.6f);
     const int width = int(std::ceil(kPageWidth * scale)), height = int(std::ceil(kPageHeight * scale));
     const Difference d = compare(draw(scale, 0, 0, width, height, true, true), draw(scale, 0, 0, width, height, true), 0, 0);
-    EXPECT_LE(d.largest, 2) << "seed " << seed << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
+    EXPECT_LE(d.largest, 1) << "seed " << seed << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
   }
 }
 

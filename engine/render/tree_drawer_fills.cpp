@@ -98,9 +98,9 @@ void TreeDrawer::drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx
   canvas_.setMatrix(local);
   const int saved = canvas_.save();
   if (clipped) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
-  canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
-                        gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
-                                  float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
+  // Placed as the whole raster would be, so that a part shows its pixels
+  // where the whole does.
+  canvas_.drawImagePart(image, {gfx::Matrix::scale(1.0f / toRaster.x, 1.0f / toRaster.y), {window.x0, window.y0}},
                         gfx::SamplingOptions::linear());
   canvas_.restoreToCount(saved);
 }
