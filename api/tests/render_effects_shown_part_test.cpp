@@ -295,10 +295,12 @@ TEST_F(RenderEffectsShownPartTest, ACanvasShowingPartOfAPageDrawsItAsOneShowingA
 
 // A block far larger than its page (as a poster cut to a small page is),
 // with one effect, drawn small: its effects worked out over the part the
-// page shows give what its whole raster gives there, within two levels: the
-// gradient's raster over a part rounds apart from the whole's now and then,
-// which the thresholds of the linocut and the half tone make two levels
-// (seeds 2, 17, 20 and 35).
+// page shows give what its whole raster gives there. The part's raster was
+// sampled onto the page a 128th of a pixel apart from the whole's now and
+// then (Cairo moved each picture's translation to make up for the rounding
+// of its scale at the middle of what it drew, and the part's was placed by
+// a rounded division), which the sharp edges of the linocut and the half
+// tone made two levels (seeds 2, 17, 20 and 35).
 TEST_F(RenderEffectsShownPartTest, ABlockFarLargerThanItsPageDrawsItsEffectsAsItsWholeRaster) {
   for (std::uint32_t seed = 1; seed <= 36; ++seed) {
     Random random(seed);
@@ -322,7 +324,7 @@ TEST_F(RenderEffectsShownPartTest, ABlockFarLargerThanItsPageDrawsItsEffectsAsIt
     const float scale = uniformIn(random, 0.3f, 0.6f);
     const int width = int(std::ceil(kPageWidth * scale)), height = int(std::ceil(kPageHeight * scale));
     const Difference d = compare(draw(scale, 0, 0, width, height, true, true), draw(scale, 0, 0, width, height, true), 0, 0);
-    EXPECT_LE(d.largest, 2) << "seed " << seed << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
+    EXPECT_LE(d.largest, 1) << "seed " << seed << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
   }
 }
 
@@ -342,6 +344,52 @@ class PictureSpyCanvas final : public gfx::Canvas {
     pictures.push_back({image->width(), image->height()});
   }
 };
+
+// A block far larger than its page with a glow or a tilt-shift whose blur
+// works over cells of its raster (a sigma of 72 pixels or more): the area
+// the blur reads around the part the page shows is drawn at the cells'
+// resolution, and the fill's raster is drawn at full resolution only over
+// the part shown; within two levels of the whole raster, whose blur
+// reduces its own pixels to cells.
+TEST_F(RenderEffectsShownPartTest, AWideBlurOfABlockFarLargerThanItsPageDrawsWhatItReadsAtTheCellsResolution) {
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(seed);
+    if (!api) {
+      startWithPage(kPageWidth, kPageHeight);
+    } else {
+      std::tie(sceneBlock, page) = createSceneWithPage(kPageWidth, kPageHeight);
+    }
+    const bool glow = seed % 2 == 1;
+    const float w = uniformIn(random, 2400, 3000), h = w * uniformIn(random, 0.6f, 0.8f);
+    const Block block = addColorRect(kPageWidth / 2 - w * uniformIn(random, 0.3f, 0.7f),
+                                     kPageHeight / 2 - h * uniformIn(random, 0.3f, 0.7f), w, h, {0.2f, 0.5f, 0.7f, 1.0f})
+                            .first;
+    const Block fill = qor().createFill("gradient/linear").value();
+    ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+    const Block effect = qor().createEffect(glow ? "glow" : "tilt_shift").value();
+    // Sigmas of 72 pixels or more, and an eighth of the raster's height at
+    // most, beyond which the blur works over every pixel.
+    if (glow) {
+      setNumber(effect, "effect/glow/size", uniformIn(random, 23, 25));
+      setNumber(effect, "effect/glow/amount", uniformIn(random, 0.3f, 1));
+    } else {
+      setNumber(effect, "effect/tilt_shift/amount", uniformIn(random, 0.056f, 0.0625f));
+      setNumber(effect, "effect/tilt_shift/position", uniformIn(random, 0, 1));
+    }
+    ASSERT_TRUE(qor().appendEffect(block, effect).hasValue());
+    drawn = std::string(glow ? "glow" : "tilt_shift") + " on " + std::to_string(int(w)) + " x " + std::to_string(int(h));
+    waitUntilReady();
+    const float scale = uniformIn(random, 0.45f, 0.55f);
+    const int width = int(std::ceil(kPageWidth * scale)), height = int(std::ceil(kPageHeight * scale));
+    PictureSpyCanvas spy(width, height);
+    drawPage(spy, gfx::Matrix::scale(scale, scale));
+    ASSERT_EQ(spy.pictures.size(), 1u) << "seed " << seed;
+    EXPECT_LE(spy.pictures[0].width, width + 6) << "seed " << seed << " (" << drawn << ")";
+    EXPECT_LE(spy.pictures[0].height, height + 6) << "seed " << seed << " (" << drawn << ")";
+    const Difference d = compare(draw(scale, 0, 0, width, height, true, true), draw(scale, 0, 0, width, height, true), 0, 0);
+    EXPECT_LE(d.largest, 2) << "seed " << seed << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
+  }
+}
 
 TEST_F(RenderEffectsShownPartTest, AHugeBlurredBlockCostsWhatIsSeenOfIt) {
   // A 20,000 x 20,000 rectangle with a uniform blur around a 1,000 x 1,000

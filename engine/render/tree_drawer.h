@@ -36,6 +36,7 @@
 #include "engine/gfx/cairo/gradient_strip.h"
 #include "engine/gfx/scale/image.h"
 #include "engine/gfx/effects/image_filter.h"
+#include "engine/gfx/effects/reduced_picture.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
@@ -331,6 +332,13 @@ class TreeDrawer {
   // to spare on each side for the sampling that draws the raster; the whole
   // raster where the clip cannot be mapped back into it.
   gfx::FilterRect shownRasterPixels(const gfx::Matrix& local, glm::vec2 toRaster, glm::ivec2 extent) const;
+
+  // The cells of the fill's raster of `extent` pixels that `input` names,
+  // drawn at 1 / cell of its resolution; nothing when the memory cannot be
+  // had.
+  std::optional<gfx::ReducedPicture> drawFillCells(ecs::Entity block, ecs::Entity fill, const gfx::Path& path,
+                                                   glm::vec2 size, glm::ivec2 extent,
+                                                   const designblocks::BlockEffectRun::InputWithCells& input);
 
   // A linear gradient fill as the picture of one row (or column) of pixels
   // along its axis, at the device's resolution times `density`, turned

@@ -50,7 +50,10 @@ void TreeDrawer::drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx
   }
   const gfx::FilterRect shown = options_.wholeEffectRasters ? gfx::FilterRect{0, 0, extent.x, extent.y}
                                                             : shownRasterPixels(local, toRaster, extent);
-  const gfx::FilterRect window = run ? run->inputFor(shown) : shown;
+  // Where the first effect blurs widely, the area it blurs is drawn at the
+  // resolution of the blur's cells beside the pixels that are written.
+  const auto withCells = run && !options_.wholeEffectRasters ? run->inputWithCellsFor(shown) : std::nullopt;
+  const gfx::FilterRect window = withCells ? withCells->pixels : run ? run->inputFor(shown) : shown;
   if (window.empty()) return;  // nothing of the fill is seen
   const int limit = gfx::Surface::kMaxSide;
   if (window.width() > limit || window.height() > limit) {
@@ -59,7 +62,8 @@ void TreeDrawer::drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx
   }
   // The effects' memory is counted before any of it is taken: beyond the
   // budget an export fails, a frame goes without the effects.
-  if (auto refused = run ? checkEffectMemory(services_, block, run->memoryFor(window)) : std::nullopt) {
+  const gfx::FilterRect cellsRead = withCells ? withCells->cells : gfx::FilterRect{};
+  if (auto refused = run ? checkEffectMemory(services_, block, run->memoryFor(window, cellsRead)) : std::nullopt) {
     if (options_.refusal == nullptr) {
       drawFill(canvas_, block, fill, path, size);
     } else if (!*options_.refusal) {
@@ -80,20 +84,47 @@ void TreeDrawer::drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx
   offscreen.translate(-float(window.x0), -float(window.y0));
   offscreen.scale(toRaster.x, toRaster.y);
   drawFill(offscreen, block, fill, clipped ? content : path, size);
+  std::optional<gfx::ReducedPicture> cells;
+  if (withCells) {
+    cells = drawFillCells(block, fill, clipped ? content : path, size, extent, *withCells);
+    if (!cells) return;
+  }
   // The surface's own pixels, worked on in place where only a blur runs.
   std::optional<gfx::Bitmap> pixels = surface->detachPixels();
-  if (run) pixels = run->applyToPixels(std::move(*pixels), {window.x0, window.y0});
+  if (run) pixels = run->applyToPixels(std::move(*pixels), {window.x0, window.y0}, cells ? &*cells : nullptr);
   if (!pixels || pixels->empty()) return;
   const auto image = gfx::Image::makeFromBitmap(std::move(*pixels));
   if (!image) return;
   canvas_.setMatrix(local);
   const int saved = canvas_.save();
   if (clipped) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
-  canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
-                        gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
-                                  float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
+  // Placed as the whole raster would be, so that a part shows its pixels
+  // where the whole does.
+  canvas_.drawImagePart(image, {gfx::Matrix::scale(1.0f / toRaster.x, 1.0f / toRaster.y), {window.x0, window.y0}},
                         gfx::SamplingOptions::linear());
   canvas_.restoreToCount(saved);
+}
+
+std::optional<gfx::ReducedPicture> TreeDrawer::drawFillCells(
+    ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size, glm::ivec2 extent,
+    const designblocks::BlockEffectRun::InputWithCells& input) {
+  const gfx::FilterRect& cells = input.cells;
+  auto surface = gfx::Surface::makeRaster(cells.width(), cells.height());
+  if (!surface || surface->getCanvas() == nullptr) return std::nullopt;
+  const gfx::CellGrid grid(input.cell, extent);
+  gfx::Canvas& canvas = *surface->getCanvas();
+  canvas.translate(-float(cells.x0), -float(cells.y0));
+  canvas.scale(1.0f / float(grid.cell), 1.0f / float(grid.cell));
+  canvas.translate(float(grid.offset.x), float(grid.offset.y));
+  canvas.scale(float(extent.x) / size.x, float(extent.y) / size.y);
+  drawFill(canvas, block, fill, path, size);
+  const std::optional<gfx::Bitmap> pixels = surface->detachPixels();
+  if (!pixels || pixels->empty()) return std::nullopt;
+  gfx::ReducedPicture reduced{grid.cell, extent, gfx::EffectImage::fromPixmap(pixels->pixmap())};
+  reduced.cells.origin = {cells.x0, cells.y0};
+  reduced.cells.extent = grid.extentInCells(extent);
+  gfx::fillCellsOffThePicture(reduced);
+  return reduced;
 }
 
 gfx::FilterRect TreeDrawer::shownRasterPixels(const gfx::Matrix& local, glm::vec2 toRaster, glm::ivec2 extent) const {

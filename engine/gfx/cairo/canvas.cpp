@@ -448,6 +448,13 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   cairo_identity_matrix(cr);
 }
 
+void CairoCanvas::onDrawImagePart(const std::shared_ptr<const Image>& image, const PicturePart& part,
+                                  const SamplingOptions& sampling, const Paint* paint) {
+  const Rect pixels{0, 0, float(image->width()), float(image->height())};
+  fillWithImage(ImageShader::make(image, TileMode::Clamp, TileMode::Clamp, sampling, part),
+                part.imageToLocal().mapRect(pixels), paint);
+}
+
 void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   if (isClipEmpty() || path.isEmpty() || !isFinitePath(path)) return;
   cairo_t* cr = impl_->cr;

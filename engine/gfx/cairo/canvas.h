@@ -52,6 +52,9 @@ class CairoCanvas final : public Canvas {
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;
+  // Sampled where the whole picture would be (picture_part.h).
+  void onDrawImagePart(const std::shared_ptr<const Image>& image, const PicturePart& part,
+                       const SamplingOptions& sampling, const Paint* paint) override;
   // On document surfaces solid fills write the glyphs with their text; on
   // raster surfaces solid fills of antialiased glyphs come from the glyph
   // mask cache (glyph_run_coverage.h); everything else fills the outlines.

@@ -66,7 +66,11 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
       bitmap = &mipmaps->level(*level);
     }
   }
-  const auto inverse = total.invert();
+  // A part of a picture is placed as the whole picture is, then moved by
+  // whole pixels, so that its samples fall where the whole's do.
+  const bool asPart = s->part() && bitmap == s->image()->bitmap();
+  std::optional<Matrix> inverse = asPart ? (ctm * s->part()->pictureToLocal).invert() : total.invert();
+  if (inverse && asPart) inverse = s->part()->toImage(*inverse);
   if (!inverse) return nullptr;
   const CairoPicture picture = images != nullptr ? images->pictureFor(s->image(), *bitmap)
                                                  : CairoPicture{makeImageSurface(s->image(), *bitmap), Matrix(), false};
@@ -92,7 +96,14 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
   }
   const bool linear = picture.heldFile || s->sampling().filter == FilterMode::Linear;
   cairo_pattern_set_filter(p, linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-  const cairo_matrix_t cm = toCairo(picture.toSurface * *inverse);
+  cairo_matrix_t cm = toCairo(picture.toSurface * *inverse);
+  if (asPart) {
+    // In steps of 1 / 65,536, the fixed point pixman takes, so that Cairo
+    // need not move the translation to make up for the rounding of the
+    // scale at the middle of what is drawn, which would place a part's
+    // samples apart from the whole's.
+    for (double* v : {&cm.xx, &cm.yx, &cm.xy, &cm.yy, &cm.x0, &cm.y0}) *v = std::nearbyint(*v * 65536.0) / 65536.0;
+  }
   cairo_pattern_set_matrix(p, &cm);
   return p;
 }

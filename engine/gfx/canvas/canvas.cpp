@@ -145,6 +145,12 @@ void Canvas::drawImageRect(const std::shared_ptr<const Image>& image, const Rect
   onDrawImageRect(image, src, dst, sampling, paint);
 }
 
+void Canvas::drawImagePart(const std::shared_ptr<const Image>& image, const PicturePart& part,
+                           const SamplingOptions& sampling, const Paint* paint) {
+  if (!image || image->width() < 1 || image->height() < 1) return;
+  onDrawImagePart(image, part, sampling, paint);
+}
+
 void Canvas::onDrawPaint(const Paint& paint) {
   // The canvas rectangle (with a pixel to spare) mapped back into user
   // space, so that shaders keep their place.
@@ -192,14 +198,23 @@ void Canvas::onDrawImageRect(const std::shared_ptr<const Image>& image, const Re
   // Image pixel space to user space: src onto dst.
   const float sx = dst.width() / src.width(), sy = dst.height() / src.height();
   const Matrix local = Matrix::makeAll(sx, 0, dst.left - src.left * sx, 0, sy, dst.top - src.top * sy);
-  auto shader = ImageShader::make(image, TileMode::Clamp, TileMode::Clamp, sampling, local);
+  fillWithImage(ImageShader::make(image, TileMode::Clamp, TileMode::Clamp, sampling, local), dst, paint);
+}
+
+void Canvas::fillWithImage(std::shared_ptr<const Shader> shader, const Rect& dst, const Paint* paint) {
   if (!shader) return;
   Paint p = paint ? *paint : Paint();
   p.setColor(Color4f{1, 1, 1, p.alphaf()});
-  p.setShader(shader);
+  p.setShader(std::move(shader));
   p.setStyle(Paint::Style::Fill);
   p.setPathEffect(nullptr);
   onDrawRect(dst, p);
+}
+
+void Canvas::onDrawImagePart(const std::shared_ptr<const Image>& image, const PicturePart& part,
+                             const SamplingOptions& sampling, const Paint* paint) {
+  const Rect pixels{0, 0, float(image->width()), float(image->height())};
+  onDrawImageRect(image, pixels, part.imageToLocal().mapRect(pixels), sampling, paint);
 }
 
 }  // namespace qor::gfx

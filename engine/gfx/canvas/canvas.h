@@ -12,6 +12,7 @@
 #include "engine/gfx/core/gfx_fwd.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/picture_part.h"
 #include "engine/gfx/core/rrect.h"
 #include "engine/gfx/core/sampling.h"
 
@@ -103,6 +104,10 @@ class Canvas {
   // may read pixels just outside it.
   void drawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                      const SamplingOptions& sampling = {}, const Paint* paint = nullptr);
+  // The image as `part` of a picture (picture_part.h), clamped at its
+  // edges.
+  void drawImagePart(const std::shared_ptr<const Image>& image, const PicturePart& part,
+                     const SamplingOptions& sampling = {}, const Paint* paint = nullptr);
   // Glyphs with their text; nothing for a run without outlines (neither
   // their union nor those of single glyphs), nor for one that gives only
   // the outlines of single glyphs, none of them with ink.
@@ -120,6 +125,11 @@ class Canvas {
   virtual void onDrawPath(const Path& path, const Paint& paint);
   virtual void onDrawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                                const SamplingOptions& sampling, const Paint* paint);
+  // By default the image's rectangle drawn by onDrawImageRect.
+  virtual void onDrawImagePart(const std::shared_ptr<const Image>& image, const PicturePart& part,
+                               const SamplingOptions& sampling, const Paint* paint);
+  // `dst` filled with the image shader, as images are by default.
+  void fillWithImage(std::shared_ptr<const Shader> shader, const Rect& dst, const Paint* paint);
   // By default the union of the run's outlines is drawn as a path.
   virtual void onDrawGlyphRun(const GlyphRun& run, const Paint& paint);
 

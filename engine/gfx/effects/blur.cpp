@@ -7,6 +7,7 @@
 
 #include "engine/gfx/effects/blur_rows.h"
 #include "engine/gfx/effects/box_blur_passes.h"
+#include "engine/gfx/effects/reduced_picture.h"
 
 namespace qor::gfx {
 
@@ -35,70 +36,6 @@ float takenSigma(float sigma, int largerSide) {
 float cellSigma(float sigma, int cell) {
   const float c = float(cell);
   return std::sqrt(std::max(sigma * sigma - (c * c - 1.0f) / 12.0f, 0.25f)) / c;
-}
-
-// Divisions that round down and up whatever the sign.
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -int((-std::int64_t(a) + b - 1) / b); }
-int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
-
-// Point `q` of a line of `n` pixels, mirrored at its ends as the blur
-// mirrors them (within one length of them).
-int mirroredAtEnds(int q, int n) { return q < 0 ? std::min(-1 - q, n - 1) : q < n ? q : std::max(2 * n - 1 - q, 0); }
-
-// Square cells of `cell` pixels over a picture of `extent`, cell (i, j)
-// covering the picture's pixels from (i, j) * cell - offset: placed so
-// that the cells that run off either end of an axis run off by about as
-// much, as far as the cell's side allows.
-struct CellGrid {
-  int cell = 1;
-  glm::ivec2 offset{0, 0};
-  CellGrid(int side, glm::ivec2 extent)
-      : cell(side), offset(((side - extent.x % side) % side) / 2, ((side - extent.y % side) % side) / 2) {}
-  glm::ivec2 extentInCells(glm::ivec2 extent) const {
-    return {ceilDiv(extent.x + offset.x, cell), ceilDiv(extent.y + offset.y, cell)};
-  }
-};
-
-// The cells of `grid` that `image` holds any of, each the mean of the
-// pixels of it held, placed in the picture of cells; a cell that runs off
-// the picture takes the pixels the blur mirrors there, so that it weighs
-// what it stands for.
-EffectImage reducedToCells(const EffectImage& image, const CellGrid& grid) {
-  const int cell = grid.cell;
-  const glm::ivec2 o = grid.offset;
-  const FilterRect cells{floorDiv(image.origin.x + o.x, cell), floorDiv(image.origin.y + o.y, cell),
-                         ceilDiv(image.origin.x + image.width + o.x, cell),
-                         ceilDiv(image.origin.y + image.height + o.y, cell)};
-  EffectImage reduced = EffectImage::part(cells, grid.extentInCells(image.extent));
-  const FilterRect held = image.bounds();
-  // The image's column of each point of the cells' columns; -1 where it
-  // holds none.
-  std::vector<int> columns(std::size_t(reduced.width) * cell);
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    const int q = mirroredAtEnds(cells.x0 * cell - o.x + int(k), image.extent.x);
-    columns[k] = q >= held.x0 && q < held.x1 ? q - held.x0 : -1;
-  }
-  parallelRows(reduced.height, [&](int j0, int j1) {
-    for (int j = j0; j < j1; ++j) {
-      for (int i = 0; i < reduced.width; ++i) {
-        box_blur::ColourSum sum;
-        int count = 0;
-        for (int dy = 0; dy < cell; ++dy) {
-          const int q = mirroredAtEnds((cells.y0 + j) * cell - o.y + dy, image.extent.y);
-          if (q < held.y0 || q >= held.y1) continue;
-          const Color4f* row = &image.at(0, q - held.y0);
-          for (int dx = 0; dx < cell; ++dx) {
-            const int x = columns[std::size_t(i) * cell + dx];
-            if (x < 0) continue;
-            sum.add(row[x]);
-            ++count;
-          }
-        }
-        reduced.at(i, j) = count > 0 ? sum.scaled(1.0 / double(count)) : Color4f{};
-      }
-    }
-  });
-  return reduced;
 }
 
 // The blur of every pixel, row band after row band.
@@ -130,6 +67,17 @@ int reducedBlurCell(float sigmaX, float sigmaY, glm::ivec2 extent) {
   return int(least / kReducedBlurSigma);
 }
 
+FilterRect reducedBlurCellsFor(float sigmaX, float sigmaY, glm::ivec2 extent, const FilterRect& needed) {
+  const int larger = std::max(extent.x, extent.y);
+  const int cell = reducedBlurCell(sigmaX, sigmaY, extent);
+  const CellGrid grid(cell, extent);
+  const glm::ivec2 inCells = grid.extentInCells(extent);
+  const int cells = std::max(inCells.x, inCells.y);
+  const int rx = blurReach(cellSigma(takenSigma(sigmaX, larger), cell), cells);
+  const int ry = blurReach(cellSigma(takenSigma(sigmaY, larger), cell), cells);
+  return intersect(outset(grid.cellsOf(needed), rx + 1, ry + 1), {0, 0, inCells.x, inCells.y});
+}
+
 FilterRect effectBlurInputFor(float sigmaX, float sigmaY, glm::ivec2 extent, const FilterRect& needed) {
   const int larger = std::max(extent.x, extent.y);
   const int cell = reducedBlurCell(sigmaX, sigmaY, extent);
@@ -141,14 +89,17 @@ FilterRect effectBlurInputFor(float sigmaX, float sigmaY, glm::ivec2 extent, con
   return outset(needed, (rx + 2) * cell, (ry + 2) * cell);
 }
 
-EffectImage blurEffectImage(const EffectImage& image, float sigmaX, float sigmaY, BlurWork work) {
+EffectImage blurEffectImage(const EffectImage& image, float sigmaX, float sigmaY, BlurWork work,
+                            const ReducedPicture* reduced) {
   if (image.empty()) return image;
   const int larger = std::max(image.extent.x, image.extent.y);
   const int cell = work == BlurWork::exact ? 1 : reducedBlurCell(sigmaX, sigmaY, image.extent);
   if (cell == 1) return blurExactly(image, sigmaX, sigmaY);
   const CellGrid grid(cell, image.extent);
-  const EffectImage cells = reducedToCells(image, grid);
-  const EffectImage blurred = blurExactly(cells, cellSigma(takenSigma(sigmaX, larger), cell),
+  const bool given = reduced != nullptr && reduced->cell == cell && reduced->extent == image.extent &&
+                     reduced->cells.extent == grid.extentInCells(image.extent);
+  const EffectImage blurred = blurExactly(given ? reduced->cells : reducedToCells(image, grid),
+                                          cellSigma(takenSigma(sigmaX, larger), cell),
                                           cellSigma(takenSigma(sigmaY, larger), cell));
   EffectImage out = EffectImage::like(image);
   const float toCells = 1.0f / float(cell);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/gfx/effects/image.h"
+#include "engine/gfx/effects/reduced_picture.h"
 
 namespace qor::gfx {
 
@@ -26,9 +27,12 @@ inline constexpr float kReducedBlurSigmasAcross = 8.0f;
 // axis unblurred; sigmas are capped at twice the larger side of the
 // picture. A part of a picture blurs as the whole would where it holds
 // what the blur reads (effectBlurInputFor, or blurInputFor for `exact`); nearer its
-// edges than that its pixels mirror its own.
+// edges than that its pixels mirror its own. Where it reduces the picture,
+// `reduced` may give its cells in place of those of `image` (of the same
+// cell and picture, holding reducedBlurCellsFor of the pixels to write):
+// then `image` need hold only the pixels to write.
 EffectImage blurEffectImage(const EffectImage& image, float sigmaX, float sigmaY,
-                            BlurWork work = BlurWork::reducedWhereWide);
+                            BlurWork work = BlurWork::reducedWhereWide, const ReducedPicture* reduced = nullptr);
 
 // The side of the cells blurEffectImage reduces a picture of `extent`
 // pixels by for these sigmas: 1 where it blurs every pixel.
@@ -47,5 +51,10 @@ FilterRect blurInputFor(float sigmaX, float sigmaY, glm::ivec2 extent, const Fil
 // cells the reduced blur reads and the one more each way it samples
 // between.
 FilterRect effectBlurInputFor(float sigmaX, float sigmaY, glm::ivec2 extent, const FilterRect& needed);
+
+// Where blurEffectImage reduces a picture of `extent` pixels
+// (reducedBlurCell > 1), the cells it reads to write `needed`, within the
+// picture of cells.
+FilterRect reducedBlurCellsFor(float sigmaX, float sigmaY, glm::ivec2 extent, const FilterRect& needed);
 
 }  // namespace qor::gfx

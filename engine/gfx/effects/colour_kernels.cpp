@@ -52,7 +52,7 @@ void adjustments(const ImageKernelInput& in, EffectImage& out) {
   if (sharpness != 0.0f) fine = blurEffectImage(in.image, 1.0f, 1.0f);
   if (clarity != 0.0f) {
     const float sigma = claritySigma(in);
-    coarse = blurEffectImage(in.image, sigma, sigma);
+    coarse = blurEffectImage(in.image, sigma, sigma, BlurWork::reducedWhereWide, in.reduced);
   }
   mapUnpremul(in.image, out, [&](Color4f c, int x, int y) {
     if (c.a <= 0.0f) return Color4f{};
@@ -87,10 +87,17 @@ void adjustments(const ImageKernelInput& in, EffectImage& out) {
   });
 }
 
-// The adjustments read around a pixel as far as their unsharp masks blur.
+// The adjustments read around a pixel as far as their unsharp masks blur;
+// beside the clarity's, as far as the sharpness' does.
+FilterRect sharpnessReach(const ImageKernelInput& in, const FilterRect& needed) {
+  if (in.uniformFloat("sharpness") == 0.0f) return needed;
+  return unite(needed, blurInputFor(1.0f, 1.0f, in.image.extent, needed));
+}
+float claritySigmaWhereSet(const ImageKernelInput& in) {
+  return in.uniformFloat("clarity") != 0.0f ? claritySigma(in) : 0.0f;
+}
 FilterRect adjustmentsReach(const ImageKernelInput& in, const FilterRect& needed) {
-  FilterRect reach = needed;
-  if (in.uniformFloat("sharpness") != 0.0f) reach = unite(reach, blurInputFor(1.0f, 1.0f, in.image.extent, needed));
+  FilterRect reach = sharpnessReach(in, needed);
   if (in.uniformFloat("clarity") != 0.0f) {
     const float sigma = claritySigma(in);
     reach = unite(reach, effectBlurInputFor(sigma, sigma, in.image.extent, needed));
@@ -239,7 +246,8 @@ FilterRect halfToneReach(const ImageKernelInput& in, const FilterRect& needed) {
 void registerColourKernels() {
   // Two blurred copies, the blur of the second holding two more while it
   // runs where its sigma reaches across most of the picture.
-  RuntimeKernelRegistry::addImageKernel("adjustments", adjustments, adjustmentsReach, 3);
+  RuntimeKernelRegistry::addImageKernel("adjustments", adjustments, adjustmentsReach, 3,
+                                       {claritySigmaWhereSet, sharpnessReach});
   RuntimeKernelRegistry::addImageKernel("posterize", posterize, pointwise);
   RuntimeKernelRegistry::addImageKernel("recolor", recolor, pointwise);
   RuntimeKernelRegistry::addImageKernel("duotone_filter", duotone, pointwise);

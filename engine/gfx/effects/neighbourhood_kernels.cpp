@@ -42,7 +42,7 @@ float glowSigma(const ImageKernelInput& in) {
 void glow(const ImageKernelInput& in, EffectImage& out) {
   const float sigma = glowSigma(in);
   const float amount = in.uniformFloat("amount"), darkness = clamp01(in.uniformFloat("darkness"));
-  const EffectImage blurred = blurEffectImage(in.image, sigma, sigma);
+  const EffectImage blurred = blurEffectImage(in.image, sigma, sigma, BlurWork::reducedWhereWide, in.reduced);
   generate(out, [&](int x, int y) {
     const Color4f c = in.image.at(x, y), g = blurred.at(x, y);
     const float a = clamp01(std::max(c.a, amount * g.a));
@@ -62,7 +62,7 @@ float tiltShiftSigma(const ImageKernelInput& in) {
 void tiltShift(const ImageKernelInput& in, EffectImage& out) {
   const float sigma = tiltShiftSigma(in);
   const float position = in.uniformFloat("position", 0.4f);
-  const EffectImage blurred = blurEffectImage(in.image, sigma, sigma);
+  const EffectImage blurred = blurEffectImage(in.image, sigma, sigma, BlurWork::reducedWhereWide, in.reduced);
   const float h = float(in.image.extent.y);
   generate(out, [&](int x, int y) {
     const float k = smoothstep(0.05f, 0.35f, std::fabs(in.image.centreOf(x, y).y / h - position));
@@ -203,8 +203,9 @@ FilterRect dotPatternReach(const ImageKernelInput& in, const FilterRect& needed)
 void registerNeighbourhoodKernels() {
   // Each holds a blurred copy, and the blur two copies while its sigma
   // reaches across most of the picture (blur_rows.h).
-  RuntimeKernelRegistry::addImageKernel("glow", glow, glowReach, 2);
-  RuntimeKernelRegistry::addImageKernel("tiltshift", tiltShift, tiltShiftReach, 2);
+  // Beside their blurs they read each pixel alone.
+  RuntimeKernelRegistry::addImageKernel("glow", glow, glowReach, 2, {glowSigma, pointwise});
+  RuntimeKernelRegistry::addImageKernel("tiltshift", tiltShift, tiltShiftReach, 2, {tiltShiftSigma, pointwise});
   RuntimeKernelRegistry::addImageKernel("outliner", outliner, edgeReach);
   RuntimeKernelRegistry::addImageKernel("sharpie", sharpie, edgeReach);
   RuntimeKernelRegistry::addImageKernel("linocut", linocut, pointwise);

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/gfx/effects/blur.h"
+
 namespace qor::gfx {
 
 namespace {
@@ -13,6 +15,7 @@ struct Registry {
   std::map<std::string, ImageKernel, std::less<>> imageKernels;
   std::map<std::string, KernelReach, std::less<>> reaches;
   std::map<std::string, int, std::less<>> workingImages;
+  std::map<std::string, KernelWideBlur, std::less<>> wideBlurs;
 };
 Registry& registry() {
   static Registry* r = new Registry();  // lives for the process
@@ -107,9 +110,11 @@ const EffectImage* ImageKernelInput::child(std::string_view name) const {
   return children[*index];
 }
 
-void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel, KernelReach reach, int workingImages) {
+void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel, KernelReach reach, int workingImages,
+                                           KernelWideBlur wide) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
+  r.wideBlurs[name] = std::move(wide);
   r.reaches[name] = std::move(reach);
   r.workingImages[name] = workingImages;
   r.imageKernels[std::move(name)] = std::move(kernel);
@@ -142,6 +147,13 @@ int RuntimeKernelRegistry::findWorkingImages(std::string_view name) {
   std::lock_guard lock(r.mutex);
   const auto it = r.workingImages.find(name);
   return it == r.workingImages.end() ? 0 : it->second;
+}
+
+KernelWideBlur RuntimeKernelRegistry::findWideBlur(std::string_view name) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.wideBlurs.find(name);
+  return it == r.wideBlurs.end() ? KernelWideBlur() : it->second;
 }
 
 std::optional<RuntimeKernel> RuntimeKernelRegistry::find(std::string_view name) {
@@ -199,6 +211,7 @@ std::expected<std::shared_ptr<const RuntimeEffect>, std::string> RuntimeEffect::
   }
   e->reach_ = RuntimeKernelRegistry::findReach(e->kernelName_);
   e->workingImages_ = RuntimeKernelRegistry::findWorkingImages(e->kernelName_);
+  e->wideBlur_ = RuntimeKernelRegistry::findWideBlur(e->kernelName_);
   return e;
 }
 
@@ -257,7 +270,8 @@ class EffectImageShader final : public Shader {
 }  // namespace
 
 EffectImage RuntimeShaderBuilder::applyToImage(
-    const EffectImage& image, std::span<const std::pair<std::string, const EffectImage*>> children) const {
+    const EffectImage& image, std::span<const std::pair<std::string, const EffectImage*>> children,
+    const ReducedPicture* reduced) const {
   if (!effect_) return image;
   std::vector<const EffectImage*> bound(effect_->children().size(), nullptr);
   if (const auto index = effect_->findChild("image")) bound[*index] = &image;
@@ -266,7 +280,7 @@ EffectImage RuntimeShaderBuilder::applyToImage(
   }
   EffectImage out = EffectImage::like(image);
   if (effect_->imageKernel()) {
-    effect_->imageKernel()(ImageKernelInput{image, uniforms_, bound, effect_.get()}, out);
+    effect_->imageKernel()(ImageKernelInput{image, uniforms_, bound, effect_.get(), reduced}, out);
     return out;
   }
   std::vector<std::shared_ptr<const Shader>> shaders(bound.size());
@@ -287,11 +301,39 @@ FilterRect RuntimeShaderBuilder::inputFor(glm::ivec2 extent, const FilterRect& n
   const FilterRect picture{0, 0, extent.x, extent.y};
   if (!effect_) return intersect(needed, picture);
   if (!effect_->reach()) return picture;
+  return intersect(unite(needed, seenBy(extent, effect_->reach(), needed)), picture);
+}
+
+int RuntimeShaderBuilder::reducedCell(glm::ivec2 extent) const {
+  if (!effect_ || !effect_->wideBlur().sigma || !effect_->wideBlur().besideIt) return 1;
+  const float sigma = wideSigma(extent);
+  return reducedBlurCell(sigma, sigma, extent);
+}
+
+FilterRect RuntimeShaderBuilder::cellsFor(glm::ivec2 extent, const FilterRect& needed) const {
+  if (reducedCell(extent) == 1) return {};
+  const float sigma = wideSigma(extent);
+  return reducedBlurCellsFor(sigma, sigma, extent, intersect(needed, {0, 0, extent.x, extent.y}));
+}
+
+FilterRect RuntimeShaderBuilder::inputBesideCellsFor(glm::ivec2 extent, const FilterRect& needed) const {
+  if (reducedCell(extent) == 1) return inputFor(extent, needed);
+  const FilterRect picture{0, 0, extent.x, extent.y};
+  return intersect(unite(needed, seenBy(extent, effect_->wideBlur().besideIt, needed)), picture);
+}
+
+float RuntimeShaderBuilder::wideSigma(glm::ivec2 extent) const {
   EffectImage frame;
   frame.extent = extent;
   const std::vector<const EffectImage*> children(effect_->children().size(), nullptr);
-  return intersect(unite(needed, effect_->reach()(ImageKernelInput{frame, uniforms_, children, effect_.get()}, needed)),
-                   picture);
+  return effect_->wideBlur().sigma(ImageKernelInput{frame, uniforms_, children, effect_.get()});
+}
+
+FilterRect RuntimeShaderBuilder::seenBy(glm::ivec2 extent, const KernelReach& reach, const FilterRect& needed) const {
+  EffectImage frame;
+  frame.extent = extent;
+  const std::vector<const EffectImage*> children(effect_->children().size(), nullptr);
+  return reach(ImageKernelInput{frame, uniforms_, children, effect_.get()}, needed);
 }
 
 }  // namespace qor::gfx

@@ -22,6 +22,7 @@
 
 #include "engine/gfx/core/color4f.h"
 #include "engine/gfx/effects/image.h"
+#include "engine/gfx/effects/reduced_picture.h"
 #include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
@@ -61,6 +62,9 @@ struct ImageKernelInput {
   std::span<const float> uniforms;
   std::span<const EffectImage* const> children;
   const RuntimeEffect* effect;
+  // The cells of the picture that the kernel's wide blur (KernelWideBlur)
+  // works over, where they are given beside the image.
+  const ReducedPicture* reduced = nullptr;
 
   // The named uniform's floats; empty when it is not declared.
   std::span<const float> uniform(std::string_view name) const;
@@ -83,6 +87,15 @@ using ImageKernel = std::function<void(const ImageKernelInput&, EffectImage& out
 // picture.
 using KernelReach = std::function<FilterRect(const ImageKernelInput& in, const FilterRect& needed)>;
 
+// A kernel's blur of a wide sigma (the same on both axes), which it works
+// out over cells of the picture where the blur reduces it
+// (blurEffectImage): its sigma for what the kernel sees, and what the
+// kernel reads of its image beside the blur, where the cells are given.
+struct KernelWideBlur {
+  std::function<float(const ImageKernelInput&)> sigma;
+  KernelReach besideIt;
+};
+
 // The kernels effects can name. Thread-safe; kernels live for the process.
 class RuntimeKernelRegistry {
  public:
@@ -91,13 +104,17 @@ class RuntimeKernelRegistry {
   // `workingImages`: the copies of the input's size the kernel holds at
   // most at once beside its input and output (a blurred copy, and the
   // blur's own while it runs).
-  static void addImageKernel(std::string name, ImageKernel kernel, KernelReach reach = {}, int workingImages = 0);
+  static void addImageKernel(std::string name, ImageKernel kernel, KernelReach reach = {}, int workingImages = 0,
+                             KernelWideBlur wide = {});
   static std::optional<ImageKernel> findImageKernel(std::string_view name);
   // The reach given with the kernel of that name; none when it gave none.
   static KernelReach findReach(std::string_view name);
   // The working images given with the image kernel of that name; 0 for any
   // other.
   static int findWorkingImages(std::string_view name);
+  // The wide blur given with the image kernel of that name; none for any
+  // other.
+  static KernelWideBlur findWideBlur(std::string_view name);
 };
 
 class RuntimeEffect {
@@ -121,6 +138,7 @@ class RuntimeEffect {
   // The images of the input's size the kernel holds beside its input and
   // output (RuntimeKernelRegistry::addImageKernel).
   int workingImages() const { return workingImages_; }
+  const KernelWideBlur& wideBlur() const { return wideBlur_; }
 
  private:
   RuntimeEffect() = default;
@@ -132,6 +150,7 @@ class RuntimeEffect {
   ImageKernel imageKernel_;
   KernelReach reach_;
   int workingImages_ = 0;
+  KernelWideBlur wideBlur_;
 };
 
 // Sets uniforms and children by name and makes the shader.
@@ -149,18 +168,32 @@ class RuntimeShaderBuilder {
   // uniforms set so far; `children` are the other child images by name. A
   // per-pixel kernel is evaluated at every pixel centre of the picture.
   // Without an effect the image is returned unchanged.
+  // `reduced`: the cells of the picture for the kernel's wide blur
+  // (cellsFor), where `image` holds only inputBesideCellsFor.
   EffectImage applyToImage(const EffectImage& image,
-                           std::span<const std::pair<std::string, const EffectImage*>> children = {}) const;
+                           std::span<const std::pair<std::string, const EffectImage*>> children = {},
+                           const ReducedPicture* reduced = nullptr) const;
   // The pixels of a picture of `extent` pixels that applyToImage reads to
   // write `needed` of it, within the picture: `needed` itself without an
   // effect, the whole picture for a kernel without a reach.
   FilterRect inputFor(glm::ivec2 extent, const FilterRect& needed) const;
+  // The side of the cells the kernel's wide blur reduces a picture of
+  // `extent` pixels by; 1 where it has none or blurs every pixel.
+  int reducedCell(glm::ivec2 extent) const;
+  // Where reducedCell > 1: the cells of the picture the wide blur reads to
+  // write `needed`, and the pixels the kernel reads beside them.
+  FilterRect cellsFor(glm::ivec2 extent, const FilterRect& needed) const;
+  FilterRect inputBesideCellsFor(glm::ivec2 extent, const FilterRect& needed) const;
   // The images of the input's size applyToImage holds at most at once: its
   // input, its output and the kernel's working images.
   int imagesHeld() const { return effect_ ? 2 + effect_->workingImages() : 1; }
   std::span<const float> uniforms() const { return uniforms_; }
 
  private:
+  // What `reach` names for `needed` over a picture of `extent` pixels.
+  FilterRect seenBy(glm::ivec2 extent, const KernelReach& reach, const FilterRect& needed) const;
+  // The sigma of the kernel's wide blur over a picture of `extent` pixels.
+  float wideSigma(glm::ivec2 extent) const;
   std::shared_ptr<const RuntimeEffect> effect_;
   std::vector<float> uniforms_;
   std::vector<std::shared_ptr<const Shader>> children_;

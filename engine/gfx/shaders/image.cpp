@@ -13,6 +13,13 @@ std::shared_ptr<const ImageShader> ImageShader::make(std::shared_ptr<const Image
   return std::shared_ptr<const ImageShader>(new ImageShader(std::move(image), pixels, tileX, tileY, sampling, local));
 }
 
+std::shared_ptr<const ImageShader> ImageShader::make(std::shared_ptr<const Image> image, TileMode tileX, TileMode tileY,
+                                                     const SamplingOptions& sampling, const PicturePart& part) {
+  auto shader = make(std::move(image), tileX, tileY, sampling, part.imageToLocal());
+  if (shader) std::const_pointer_cast<ImageShader>(shader)->part_ = part;
+  return shader;
+}
+
 namespace {
 // Index i tiled into [0, n); -1 when Decal leaves it outside.
 int tileIndex(long long i, int n, TileMode mode) {

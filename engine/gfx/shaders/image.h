@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "engine/gfx/scale/image.h"
+#include "engine/gfx/core/picture_part.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/shaders/shader.h"
 
@@ -15,10 +17,15 @@ class ImageShader final : public Shader {
   // Nothing without an image or when the image cannot be decoded.
   static std::shared_ptr<const ImageShader> make(std::shared_ptr<const Image> image, TileMode tileX, TileMode tileY,
                                                  const SamplingOptions& sampling, const Matrix& local = Matrix());
+  // The image as `part` of a picture (its local matrix part.imageToLocal()).
+  static std::shared_ptr<const ImageShader> make(std::shared_ptr<const Image> image, TileMode tileX, TileMode tileY,
+                                                 const SamplingOptions& sampling, const PicturePart& part);
   const std::shared_ptr<const Image>& image() const { return image_; }
   TileMode tileX() const { return tileX_; }
   TileMode tileY() const { return tileY_; }
   const SamplingOptions& sampling() const { return sampling_; }
+  // Where the image was made as a part of a picture.
+  const std::optional<PicturePart>& part() const { return part_; }
 
  private:
   ImageShader(std::shared_ptr<const Image> image, const Pixmap& pixels, TileMode tx, TileMode ty,
@@ -33,6 +40,7 @@ class ImageShader final : public Shader {
   Pixmap pixels_;
   TileMode tileX_, tileY_;
   SamplingOptions sampling_;
+  std::optional<PicturePart> part_;
 };
 
 }  // namespace qor::gfx

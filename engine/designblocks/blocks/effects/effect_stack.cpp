@@ -126,6 +126,19 @@ gfx::FilterRect BlockEffectRun::inputFor(const gfx::FilterRect& needed) const {
   return reads;
 }
 
+std::optional<BlockEffectRun::InputWithCells> BlockEffectRun::inputWithCellsFor(const gfx::FilterRect& needed) const {
+  if (steps_.empty()) return std::nullopt;
+  const gfx::RuntimeShaderBuilder& first = steps_.front().builder;
+  const int cell = first.reducedCell(extent_);
+  if (cell == 1) return std::nullopt;
+  const gfx::FilterRect picture{0, 0, extent_.x, extent_.y};
+  gfx::FilterRect reads = gfx::intersect(needed, picture);
+  if (reads.empty()) return std::nullopt;
+  if (blur_) reads = gfx::intersect(gfx::maskedBlurInputFor(*blur_, extent_, reads), picture);
+  for (auto step = steps_.rbegin(); step + 1 != steps_.rend(); ++step) reads = step->builder.inputFor(extent_, reads);
+  return InputWithCells{cell, first.inputBesideCellsFor(extent_, reads), first.cellsFor(extent_, reads)};
+}
+
 gfx::EffectImage BlockEffectRun::apply(const gfx::EffectImage& image) const {
   if (image.empty()) return image;
   gfx::EffectImage current = image;
@@ -133,7 +146,8 @@ gfx::EffectImage BlockEffectRun::apply(const gfx::EffectImage& image) const {
   return blur_ ? applyBlurPlan(*blur_, current) : current;
 }
 
-std::optional<gfx::Bitmap> BlockEffectRun::applyToPixels(gfx::Bitmap pixels, glm::ivec2 origin) const {
+std::optional<gfx::Bitmap> BlockEffectRun::applyToPixels(gfx::Bitmap pixels, glm::ivec2 origin,
+                                                         const gfx::ReducedPicture* reduced) const {
   if (pixels.empty() || (steps_.empty() && !blur_)) return pixels;
   const glm::ivec2 size{pixels.width(), pixels.height()};
   if (steps_.empty()) {
@@ -143,12 +157,21 @@ std::optional<gfx::Bitmap> BlockEffectRun::applyToPixels(gfx::Bitmap pixels, glm
   current.origin = origin;
   current.extent = extent_;
   pixels = gfx::Bitmap();
-  for (const Step& step : steps_) current = step.builder.applyToImage(current, step.children);
+  for (const Step& step : steps_) {
+    current = step.builder.applyToImage(current, step.children, &step == &steps_.front() ? reduced : nullptr);
+  }
   if (!blur_) return current.toBitmap();
   return gfx::blurToBitmap(gfx::RowBlur::of(*blur_, size, origin, extent_), current);
 }
 
-std::uint64_t BlockEffectRun::memoryFor(const gfx::FilterRect& window) const {
+std::uint64_t BlockEffectRun::memoryFor(const gfx::FilterRect& window, const gfx::FilterRect& cells) const {
+  // The cells' raster and picture, and the blur's copies of them.
+  const std::uint64_t held = std::uint64_t(std::max(cells.width(), 0)) * std::uint64_t(std::max(cells.height(), 0)) *
+                             (4 + 3 * sizeof(gfx::Color4f));
+  return held + memoryOfPixels(window);
+}
+
+std::uint64_t BlockEffectRun::memoryOfPixels(const gfx::FilterRect& window) const {
   const glm::ivec2 size{window.width(), window.height()};
   const glm::ivec2 origin{window.x0, window.y0};
   const std::uint64_t pixels = std::uint64_t(std::max(size.x, 0)) * std::uint64_t(std::max(size.y, 0));

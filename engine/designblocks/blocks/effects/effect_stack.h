@@ -21,6 +21,7 @@
 #include "engine/designblocks/base/design_block.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/effects/image.h"
+#include "engine/gfx/effects/reduced_picture.h"
 #include "engine/gfx/effects/runtime_effect.h"
 #include "engine/resources/resource.h"
 
@@ -57,6 +58,16 @@ class BlockEffectRun {
   // The pixels of the picture the effects and blur read to write `needed`
   // of it, within the picture.
   gfx::FilterRect inputFor(const gfx::FilterRect& needed) const;
+  // Where the first effect's wide blur works over cells of the picture
+  // (gfx::RuntimeShaderBuilder::reducedCell), which a drawing can make at
+  // 1 / cell of the picture's resolution: the side of the cells, the cells
+  // it reads and the pixels the run reads beside them to write `needed`.
+  struct InputWithCells {
+    int cell = 1;
+    gfx::FilterRect pixels;
+    gfx::FilterRect cells;
+  };
+  std::optional<InputWithCells> inputWithCellsFor(const gfx::FilterRect& needed) const;
   // The effects, then the blur, over `image`: the picture, or a part of it
   // (EffectImage::part) that holds what inputFor names for the pixels that
   // count, which come out as over the whole picture.
@@ -65,17 +76,20 @@ class BlockEffectRun {
   // (0, 0) is pixel `origin` of the picture, into a raster of the bytes
   // apply(...).toBitmap() gives: the blur alone works on the raster in
   // place, a band of rows at a time (gfx::blurPixelsInPlace). Nothing when
-  // memory cannot be had.
-  std::optional<gfx::Bitmap> applyToPixels(gfx::Bitmap pixels, glm::ivec2 origin) const;
+  // memory cannot be had. `reduced`: the cells inputWithCellsFor names,
+  // where the raster holds its pixels.
+  std::optional<gfx::Bitmap> applyToPixels(gfx::Bitmap pixels, glm::ivec2 origin,
+                                           const gfx::ReducedPicture* reduced = nullptr) const;
   // The most memory applyToPixels holds at once for a raster of the part
-  // `window`, the raster's own included.
-  std::uint64_t memoryFor(const gfx::FilterRect& window) const;
+  // `window`, the raster's own included, and the `cells` given beside it.
+  std::uint64_t memoryFor(const gfx::FilterRect& window, const gfx::FilterRect& cells = {}) const;
 
  private:
   struct Step {
     gfx::RuntimeShaderBuilder builder;
     std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
   };
+  std::uint64_t memoryOfPixels(const gfx::FilterRect& window) const;
   glm::ivec2 extent_;
   std::vector<Step> steps_;
   std::optional<BlurPlan> blur_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/effects/blur.h"
+#include "engine/gfx/effects/reduced_picture.h"
 #include "engine/gfx/effects/tests/seeded_random.h"
 
 namespace qor::gfx {
@@ -120,6 +121,92 @@ TEST(EffectBlurTest, ANarrowBlurOrASmallPictureBlursEveryPixel) {
   // 580 pixels round what it writes, as the blur of every pixel does.
   const FilterRect reads = effectBlurInputFor(192.0f, 192.0f, {16000, 9600}, needed);
   EXPECT_NEAR(needed.x0 - reads.x0, blurReach(192.0f, 16000), 2 * 8);
+}
+
+// The cells of `grid` over `cells` as a drawing at 1 / cell of the
+// picture's resolution makes them: the mean of each cell's pixels with
+// transparency off the picture, from `image`, which holds them.
+EffectImage drawnCells(const EffectImage& image, const CellGrid& grid, const FilterRect& cells) {
+  EffectImage drawn = EffectImage::part(cells, grid.extentInCells(image.extent));
+  const FilterRect held = image.bounds();
+  for (int j = 0; j < drawn.height; ++j) {
+    for (int i = 0; i < drawn.width; ++i) {
+      double sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < grid.cell; ++dy) {
+        const int y = (cells.y0 + j) * grid.cell - grid.offset.y + dy;
+        for (int dx = 0; dx < grid.cell; ++dx) {
+          const int x = (cells.x0 + i) * grid.cell - grid.offset.x + dx;
+          if (x < 0 || y < 0 || x >= image.extent.x || y >= image.extent.y) continue;
+          EXPECT_TRUE(x >= held.x0 && x < held.x1 && y >= held.y0 && y < held.y1);
+          const Color4f c = image.at(x - held.x0, y - held.y0);
+          sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
+        }
+      }
+      const double n = double(grid.cell) * double(grid.cell);
+      drawn.at(i, j) = {float(sum[0] / n), float(sum[1] / n), float(sum[2] / n), float(sum[3] / n)};
+    }
+  }
+  return drawn;
+}
+
+// A wide blur given the cells of the area it reads beside a part that holds
+// only the pixels it writes: with the cells of the picture's pixels it
+// writes what the blur of a part holding all it reads writes; with cells
+// drawn at the cells' resolution (a cell off the picture scaled by the
+// share of it on the picture), within two levels of the blur of every
+// pixel, at the picture's edges too.
+TEST(EffectBlurTest, AWideBlurOverCellsGivenBesideThePixelsItWritesBlursAsOverThePixels) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    Random random(seed);
+    const glm::ivec2 extent{intIn(random, 1024, 6000), intIn(random, 700, 4000)};
+    const float most = std::min(300.0f, float(std::min(extent.x, extent.y)) / kReducedBlurSigmasAcross);
+    const float sigma = uniformIn(random, kReducedBlurFrom, most);
+    const int w = intIn(random, 10, 200), h = intIn(random, 10, 200);
+    // At a corner of the picture one time in three.
+    const bool atEdge = seed % 3 == 0;
+    const int x0 = atEdge ? 0 : intIn(random, 0, extent.x - w), y0 = atEdge ? extent.y - h : intIn(random, 0, extent.y - h);
+    const FilterRect needed{x0, y0, x0 + w, y0 + h}, picture{0, 0, extent.x, extent.y};
+    const FilterRect window = intersect(
+        unite(effectBlurInputFor(sigma, sigma, extent, needed), blurInputFor(sigma, sigma, extent, needed)), picture);
+    const EffectImage image = randomPart(random, window, extent);
+    const int cell = reducedBlurCell(sigma, sigma, extent);
+    ASSERT_GT(cell, 1) << "seed " << seed;
+    const CellGrid grid(cell, extent);
+    const FilterRect cells = reducedBlurCellsFor(sigma, sigma, extent, needed);
+    EffectImage written = EffectImage::part(needed, extent);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) written.at(x, y) = image.at(x0 - window.x0 + x, y0 - window.y0 + y);
+    }
+    ReducedPicture fromPixels{cell, extent, reducedToCells(image, grid)};
+    EffectImage& all = fromPixels.cells;
+    EffectImage given = EffectImage::part(cells, all.extent);
+    for (int j = 0; j < given.height; ++j) {
+      for (int i = 0; i < given.width; ++i) given.at(i, j) = all.at(cells.x0 - all.origin.x + i, cells.y0 - all.origin.y + j);
+    }
+    fromPixels.cells = given;
+    ReducedPicture drawn{cell, extent, drawnCells(image, grid, cells)};
+    fillCellsOffThePicture(drawn);
+    const EffectImage whole = blurEffectImage(image, sigma, sigma);
+    const EffectImage exact = blurEffectImage(image, sigma, sigma, BlurWork::exact);
+    const EffectImage overGiven = blurEffectImage(written, sigma, sigma, BlurWork::reducedWhereWide, &fromPixels);
+    const EffectImage overDrawn = blurEffectImage(written, sigma, sigma, BlurWork::reducedWhereWide, &drawn);
+    float apart = 0.0f, fromExact = 0.0f;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Color4f a = whole.at(x0 - window.x0 + x, y0 - window.y0 + y), b = overGiven.at(x, y);
+        const Color4f e = exact.at(x0 - window.x0 + x, y0 - window.y0 + y), d = overDrawn.at(x, y);
+        apart = std::max({apart, std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
+        fromExact = std::max({fromExact, std::fabs(e.r - d.r), std::fabs(e.g - d.g), std::fabs(e.b - d.b),
+                              std::fabs(e.a - d.a)});
+      }
+    }
+    const std::string what = "seed " + std::to_string(seed) + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                             " at " + std::to_string(x0) + ", " + std::to_string(y0) + " of " +
+                             std::to_string(extent.x) + " x " + std::to_string(extent.y) + ", sigma " +
+                             std::to_string(sigma);
+    EXPECT_LT(apart, 1e-5f) << what;
+    EXPECT_LE(fromExact * 255.0f, 2.0f) << what;
+  }
 }
 
 }  // namespace
