@@ -77,9 +77,11 @@ Entity generatePageTitle(core::ServiceRegistry& services, Entity page, Entity sc
   reg.emplaceOrReplace<layout::Size>(block,
                                      layout::Size{layout::LayoutValue::autoValue(), layout::LayoutValue::autoValue()});
   placePageTitle(entities, page, scene, block, 0.0f);
+  // Sized before the layout measures it; the post-layout sizes it again
+  // where the layout changed the page's world scale.
+  sizePageTitleFont(entities, page, scene, block);
   addMissing<PageDecorationTag>(reg, block);
   reg.emplaceOrReplace<PageRef>(block, PageRef{page});
-  reg.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
   addMissing<TitleTag>(reg, block);
   reg.emplaceOrReplace<RootElement>(block, RootElement{block});
   reg.getOrEmplace<CommonDesignBlockProps>(block);
@@ -100,7 +102,9 @@ Entity generatedPageTitle(const ecs::Registry& reg, Entity page) {
 
 void placeKeptPageTitle(entities::SceneEntitiesService& entities, Entity page, Entity scene) {
   const Entity title = generatedPageTitle(entities.registry, page);
-  if (title != ecs::nullEntity) placePageTitle(entities, page, scene, title, 0.0f);
+  if (title == ecs::nullEntity) return;
+  placePageTitle(entities, page, scene, title, 0.0f);
+  sizePageTitleFont(entities, page, scene, title);
 }
 
 }  // namespace qor::designblocks

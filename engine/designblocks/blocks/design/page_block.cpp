@@ -18,6 +18,7 @@
 #include "engine/designblocks/blocks/decorations/page_title.h"
 #include "engine/designblocks/blocks/decorations/page_title_block.h"
 #include "engine/designblocks/blocks/decorations/page_title_rotation.h"
+#include "engine/designblocks/blocks/decorations/page_world_scale.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/design/page_number_tracker.h"
@@ -244,7 +245,6 @@ void generateDecorations(core::ServiceRegistry& services, Entity page, Entity sc
     }
     addPageDefault<PageDecorationTag>(reg, block);
     addPageDefault(reg, block, PageRef{page});
-    addPageDefault(reg, block, scene::SceneRef{scene});
     reg.emplaceOrReplace<layout::Position>(block, decoration.position);
     if (decoration.automaticSize) {
       reg.emplaceOrReplace<layout::Size>(block,
@@ -328,9 +328,13 @@ void PageBlock::updateNow(core::ServiceRegistry& services, Entity page, DesignBl
   }
 
   const bool free = isFreeLayoutPage(reg, page);
+  // The frame counts only for margins; the world scale only for the title.
+  auto* work = services.getService<PageWorkMarks>();
   if (renderMode != 0) {
+    if (work != nullptr) work->readsOfLayout(page, props.marginEnabled, std::nullopt);
     setLayoutMargin(reg, page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
   } else {
+    if (work != nullptr) work->readsOfLayout(page, props.marginEnabled, pageWorldScale(reg, page));
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
     const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);
