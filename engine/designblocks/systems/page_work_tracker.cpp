@@ -137,9 +137,9 @@ void PageWorkTracker::connect(core::ServiceRegistry& services) {
   // What the world scale is composed of before the first layout.
   ecs::listenToChanges<scene::EulerRotation, &WorkTracker::recordBlock>(scene, *this, connections_);
   ecs::listenToChanges<scene::Scale, &WorkTracker::recordBlock>(scene, *this, connections_);
-  ecs::listenToChanges<layout::Size, &WorkTracker::recordBlock>(scene, *this, connections_);
-  ecs::listenToChanges<layout::Position, &WorkTracker::recordBlock>(scene, *this, connections_);
-  ecs::listenToChanges<layout::Margin, &WorkTracker::recordBlock>(scene, *this, connections_);
+  ecs::listenToChanges<layout::Size, &WorkTracker::recordPlacement>(scene, *this, connections_);
+  ecs::listenToChanges<layout::Position, &WorkTracker::recordPlacement>(scene, *this, connections_);
+  ecs::listenToChanges<layout::Margin, &WorkTracker::recordPlacement>(scene, *this, connections_);
   // What a page's duration is computed from.
   ecs::listenToChanges<Duration, &WorkTracker::recordBlock>(scene, *this, connections_);
   ecs::listenToChanges<TimeOffset, &WorkTracker::recordBlock>(scene, *this, connections_);
@@ -187,6 +187,9 @@ void PageWorkTracker::done(ecs::Entity page, PassWork work) {
   stamp.asked = false;
   lastDone_ = changes_;
   ++doneCounts_[static_cast<std::size_t>(work)];
+  // What the post-layout wrote of the page and its blocks (a title's turn
+  // or font size, a margin's hole) asks for no post-layout of its own.
+  if (work == PassWork::postLayout && postLayout_ != nullptr) postLayout_->forget(page);
 }
 
 void PageWorkTracker::readsOfLayout(ecs::Entity page, bool frame, std::optional<float> worldScale) {
@@ -246,6 +249,18 @@ void PageWorkTracker::recordBlock(ecs::Registry& registry, ecs::Entity block) {
     }
   }
   if (readByEveryPageWork(registry, block)) recordAll(registry, block);
+}
+
+void PageWorkTracker::recordPlacement(ecs::Registry& registry, ecs::Entity block) {
+  const ecs::Entity page = pageOfBlock(registry, block);
+  if (page == ecs::nullEntity) {
+    recordBlock(registry, block);
+    return;
+  }
+  // The update reads where the page itself is placed and how large it is;
+  // the places of its blocks (those the layout gives the blocks placed
+  // nowhere, say) count for their frames.
+  markPage(page, page == block);
 }
 
 void PageWorkTracker::recordMadeList(ecs::Registry& registry, ecs::Entity block) {

@@ -20,7 +20,8 @@
 // post-layout alone, which runs after them in the same pass: a change of
 // a block the page generated (its title and decorations), and a frame or
 // world transform of one of its other blocks (but of a title being edited,
-// whose frame the update reads). The page's own frame and world transform
+// whose frame the update reads), and a place, size or margin of one of its
+// other blocks. The page's own frame and world transform
 // ask for the update only where the update read them (readsOfLayout), so
 // that the pass that lays a page out for the first time leaves nothing of
 // it to the next.
@@ -77,6 +78,8 @@ class PageWorkTracker final : public PageWorkMarks {
   std::uint64_t doneCount(PassWork work) const { return doneCounts_[static_cast<std::size_t>(work)]; }
 
   void recordBlock(ecs::Registry& registry, ecs::Entity block);
+  // A place, size or margin changed.
+  void recordPlacement(ecs::Registry& registry, ecs::Entity block);
   // A list of children made; a list of generated blocks changed.
   void recordMadeList(ecs::Registry& registry, ecs::Entity block);
   void recordGeneratorList(ecs::Registry& registry, ecs::Entity block);

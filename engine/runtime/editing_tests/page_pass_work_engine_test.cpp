@@ -13,7 +13,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/decorations/page_title_block.h"
-#include "engine/entities/change_counts.h"
+#include "engine/designblocks/systems/page_work_tracker.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_props.h"
@@ -53,6 +53,14 @@ struct PageBench {
     db::SceneProps props;
     props.layout = seed % 3 == 2 ? types::SceneLayout::VerticalStack : types::SceneLayout::Free;
     const Entity scene = *scene::SceneActions::createScene(h.services(), props, false, 0.0f);
+    // A page of its own first, shown until its title's font is there: the
+    // font's arrival counts for every page.
+    const Entity first = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/page");
+    scene::SceneActions::addPageToScene(h.scene(), scene, first);
+    layout::setWidth(h.scene(), first, 100.0f);
+    layout::setHeight(h.scene(), first, 100.0f);
+    for (int i = 0; i < 20 && h.engine().update(); ++i) {
+    }
     if (seed % 2 == 1) reg().emplaceOrReplace<scene::Scale>(scene, scene::Scale{glm::vec3(0.5f + unit(random))});
     std::vector<Entity> made;
     for (int p = 0; p < pages; ++p) {
@@ -66,7 +74,7 @@ struct PageBench {
       if (unit(random) < 0.3f) {
         reg().emplaceOrReplace<scene::Scale>(page, scene::Scale{glm::vec3(0.25f + 2.0f * unit(random))});
       }
-      if (unit(random) < 0.3f) reg().patch<db::Page>(page, [](db::Page& page) { page.marginEnabled = true; });
+      if (unit(random) < 0.3f) reg().patch<db::Page>(page, [](db::Page& margins) { margins.marginEnabled = true; });
       for (int g = 0; g < 2; ++g) {
         const Entity graphic = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
         EXPECT_TRUE(db::DesignBlockActions::addToParent(h.scene(), graphic, page).hasValue());
@@ -107,11 +115,19 @@ TEST(PagePassWorkTest, TheFirstUpdateLeavesThePagesAsLaterUpdatesDo) {
     h.engine().update();
     const std::vector<PageShown> first = bench.shown(pages);
     for (const PageShown& page : first) EXPECT_NE(page.title, ecs::nullEntity);
-    const entities::ChangeCounts counts = entities::changeCountsNow(h.scene(), h.main());
-    // Nothing left to do: the next update reports and changes nothing.
+    // Nothing left to do: the next update reports no change, updates no
+    // page and makes or destroys no block, and the ones after it leave the
+    // pages as they are. (A turned title is turned again after the
+    // transforms of its turned page, so post-layouts may run.)
+    const auto* tracker = dynamic_cast<db::PageWorkTracker*>(h.services().getService<db::PageWorkMarks>());
+    ASSERT_NE(tracker, nullptr);
+    const std::uint64_t updates = tracker->doneCount(db::PassWork::update);
+    const std::size_t alive = h.scene().registry.alive();
     EXPECT_FALSE(h.engine().update());
-    EXPECT_EQ(entities::changeCountsNow(h.scene(), h.main()), counts);
-    for (int more = 0; more < 3; ++more) h.engine().update();
+    EXPECT_EQ(tracker->doneCount(db::PassWork::update), updates);
+    EXPECT_EQ(h.scene().registry.alive(), alive);
+    EXPECT_EQ(bench.shown(pages), first);
+    for (int more = 0; more < 3; ++more) EXPECT_FALSE(h.engine().update());
     EXPECT_EQ(bench.shown(pages), first);
   }
 }

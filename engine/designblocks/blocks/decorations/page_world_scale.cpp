@@ -12,20 +12,17 @@
 namespace qor::designblocks {
 
 glm::mat4 pageWorldAxes(const ecs::Registry& reg, ecs::Entity page) {
-  // The blocks without a world transform, from the page up.
+  // The page and its reference ancestors, from the page up; bounded by the
+  // number of entities, so that a cycle cannot hang the walk.
   std::vector<ecs::Entity> chain;
-  glm::mat4 world(1.0f);
-  // Bounded by the number of entities, so that a cycle cannot hang the walk.
   for (ecs::Entity at = page; at != ecs::nullEntity && reg.valid(at) && chain.size() <= reg.alive();
        at = scene::findReferenceAncestor(reg, at)) {
-    if (const auto* known = reg.tryGet<scene::LocalToWorld>(at)) {
-      world = known->value;
-      break;
-    }
     chain.push_back(at);
   }
-  // Composed as the transforms system composes them, so that the axes come
-  // out as the ones it writes.
+  // From the top down, each block's transform after its reference's, as
+  // the transforms system composes them: the axes come out as the ones it
+  // writes (a frame's origin moves none of them).
+  glm::mat4 world(1.0f);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const auto* rotation = reg.tryGet<scene::EulerRotation>(*it);
     const auto* scale = reg.tryGet<scene::Scale>(*it);

@@ -1,9 +1,10 @@
 // How large a page is drawn in the world: the length of the x axis of its
-// world transform. Before a page's first layout has written that transform,
-// it is the length the transform will have: the axis depends on the page's
-// rotation and scale and those of its reference ancestors (world_transform.h)
-// and not on where the frames put them, so a page's update can size and cut
-// its title in the pass that lays the page out for the first time.
+// world transform. The axes of that transform depend on the rotations and
+// scales of the page and its reference ancestors (world_transform.h), not
+// on where the frames put them, so they are composed from those here: a
+// page's update can size and cut its title before the layout of the pass
+// (the first layout of a new page, or the one after a rotation or scale
+// changed) has written the transforms, and finds what that layout writes.
 #pragma once
 
 #include <glm/mat4x4.hpp>
@@ -16,10 +17,9 @@ class Registry;
 
 namespace qor::designblocks {
 
-// The page's world transform as far as its axes go: the one the layout
-// wrote, else the transform of the nearest reference ancestor that has one
-// (or none) composed with the rotations and scales below it. The
-// translation is not the page's.
+// The page's world transform as far as its axes go: the rotations and
+// scales of its reference ancestors and its own, composed as the
+// transforms system composes them. The translation is not the page's.
 glm::mat4 pageWorldAxes(const ecs::Registry& reg, ecs::Entity page);
 
 // The length of the x axis of pageWorldAxes.

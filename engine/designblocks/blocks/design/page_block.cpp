@@ -328,13 +328,16 @@ void PageBlock::updateNow(core::ServiceRegistry& services, Entity page, DesignBl
   }
 
   const bool free = isFreeLayoutPage(reg, page);
-  // The frame counts only for margins; the world scale only for the title.
+  // The frame counts only for margins drawn around the outline or scaled
+  // with the page; the world scale only for the title.
   auto* work = services.getService<PageWorkMarks>();
+  const bool readsFrame =
+      props.marginEnabled && (props.marginScale > 1.0f || (renderMode == 0 && !rectangularMargin));
   if (renderMode != 0) {
-    if (work != nullptr) work->readsOfLayout(page, props.marginEnabled, std::nullopt);
+    if (work != nullptr) work->readsOfLayout(page, readsFrame, std::nullopt);
     setLayoutMargin(reg, page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
   } else {
-    if (work != nullptr) work->readsOfLayout(page, props.marginEnabled, pageWorldScale(reg, page));
+    if (work != nullptr) work->readsOfLayout(page, readsFrame, pageWorldScale(reg, page));
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
     const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);
