@@ -46,7 +46,14 @@ std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, cons
       settings.text.maxLength > 0 ? std::size_t(settings.text.maxLength) : std::numeric_limits<std::size_t>::max();
   const std::optional<std::string> title = pageTitleText(services, settings.page.title, page, number, maxLength);
   if (!title || edited || title->empty()) return std::nullopt;
-  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  // A title is a text sized for the view: none without the text type or
+  // without a camera in the scene.
+  const auto* types = services.getService<DesignBlocksRegistry>();
+  if (types == nullptr || !types->has(kTitleBlockType) || !screenPixelsPerUnit(entities, page, scene)) {
+    return std::nullopt;
+  }
+  const auto& reg = entities.registry;
   PageTitleLook look;
   look.fontFileUri = settings.page.title.fontFileUri;
   look.color = reg.allOf<selection::SelectedTag>(page) ? settings.highlightColor : settings.page.title.color;
@@ -82,6 +89,7 @@ Entity generatePageTitle(core::ServiceRegistry& services, Entity page, Entity sc
   sizePageTitleFont(entities, page, scene, block);
   addMissing<PageDecorationTag>(reg, block);
   reg.emplaceOrReplace<PageRef>(block, PageRef{page});
+  reg.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
   addMissing<TitleTag>(reg, block);
   reg.emplaceOrReplace<RootElement>(block, RootElement{block});
   reg.getOrEmplace<CommonDesignBlockProps>(block);

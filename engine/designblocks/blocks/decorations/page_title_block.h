@@ -24,8 +24,9 @@ namespace qor::designblocks {
 struct DesignBlockContext;
 
 // The look of the page's title block in this frame; nothing when the page
-// shows none: titles hidden, an empty title, or the title being edited
-// (`edited`). Keeps the page's expanded title current either way.
+// shows none: titles hidden, an empty title, the title being edited
+// (`edited`), no text block type to show it, or no camera in the scene to
+// size it for. Keeps the page's expanded title current either way.
 std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, const settings::QORSettings& settings,
                                            ecs::Entity page, ecs::Entity scene, std::int32_t number, bool edited);
 

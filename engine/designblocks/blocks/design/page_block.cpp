@@ -245,6 +245,7 @@ void generateDecorations(core::ServiceRegistry& services, Entity page, Entity sc
     }
     addPageDefault<PageDecorationTag>(reg, block);
     addPageDefault(reg, block, PageRef{page});
+    addPageDefault(reg, block, scene::SceneRef{scene});
     reg.emplaceOrReplace<layout::Position>(block, decoration.position);
     if (decoration.automaticSize) {
       reg.emplaceOrReplace<layout::Size>(block,
