@@ -1,5 +1,6 @@
 #include "engine/designblocks/blocks/decorations/page_title_block.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -47,10 +48,12 @@ std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, cons
   const std::optional<std::string> title = pageTitleText(services, settings.page.title, page, number, maxLength);
   if (!title || edited || title->empty()) return std::nullopt;
   auto& entities = services.get<entities::SceneEntitiesService>();
-  // A title is a text sized for the view: none without the text type or
-  // without a camera in the scene.
+  // A title is a text sized for the view: none without the text type, nor
+  // without a camera in the scene or a finite size on screen.
   const auto* types = services.getService<DesignBlocksRegistry>();
-  if (types == nullptr || !types->has(kTitleBlockType) || !screenPixelsPerUnit(entities, page, scene)) {
+  const std::optional<float> perUnit = screenPixelsPerUnit(entities, page, scene);
+  if (types == nullptr || !types->has(kTitleBlockType) || !perUnit || !std::isfinite(*perUnit) ||
+      !(*perUnit > 0.0f)) {
     return std::nullopt;
   }
   const auto& reg = entities.registry;
