@@ -74,11 +74,14 @@ void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) {
 }
 
 // A block made and changed before its generator marked it generated (a
-// page's title) is told neither as made nor as changed.
+// page's title, marked right after it was made) is told neither as made
+// nor as changed.
 void EventSubscriptionService::Impl::onGeneratedBlockAdded(Entity e) {
   createdBlocks.erase(e);
-  updatedBlocks.erase(e);
-  if (lastUpdatedBlock == e) lastUpdatedBlock = ecs::nullEntity;
+  if (lastUpdatedBlock == e) {
+    updatedBlocks.eraseNewest(e);
+    lastUpdatedBlock = ecs::nullEntity;
+  }
 }
 
 void EventSubscriptionService::Impl::onEntityDestroyed(Entity e) {
