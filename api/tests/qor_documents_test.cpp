@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
+#include "engine/designblocks/blocks/decorations/page_title_block.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -465,6 +466,22 @@ TEST_F(DocumentsTest, DisallowedSchemesRefuseTheSaveWithoutHandler) {
   qor().saveBlocksToString({clean, image}, blocks.callback(), {"https", "data"}, {});
   ASSERT_TRUE(blocks.result && !blocks.result->hasValue());
   EXPECT_EQ(errorText(blocks.result->error()), "Scene contains disallowed schemes in resource URLs: \"blob\"");
+}
+
+// A page's title is a generated block in the title font, which is no part
+// of the document: the policy does not ask for its scheme.
+TEST_F(DocumentsTest, APageTitlesFontIsNoResourceOfTheSavedScene) {
+  auto [sceneBlock, page] = createSceneWithPage();
+  qor().update();
+  const ecs::Entity title = designblocks::generatedPageTitle(scene().registry, toEntity(page));
+  ASSERT_NE(title, ecs::nullEntity);
+  EXPECT_TRUE(scene::resourceSchemesInGraph(services(), title).contains("bundle"));
+  SaveToStringOptions options;
+  options.allowedResourceSchemes = {"https"};
+  Captured<QORResult<std::string>> saved;
+  qor().saveSceneToString(sceneBlock, saved.callback(), options);
+  ASSERT_EQ(saved.calls, 1);
+  EXPECT_TRUE(saved.result->hasValue()) << errorText(saved.result->error());
 }
 
 TEST_F(DocumentsTest, ABlockOutsideTheSavedSceneStillRefusesTheSave) {

@@ -42,6 +42,11 @@ class CollectedBlocks {
     const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), e);
     if (at != blocks_.end() && *at == e) blocks_.erase(at);
   }
+  // Drops `e` where it is the newest entry (a block told and taken back at
+  // once), without a search; anywhere else it stays.
+  void eraseNewest(ecs::Entity e) {
+    while (!blocks_.empty() && blocks_.back() == e) blocks_.pop_back();
+  }
   bool contains(ecs::Entity e) const {
     settle();
     return std::binary_search(blocks_.begin(), blocks_.end(), e);

@@ -73,7 +73,16 @@ void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) {
   for (auto& [id, earlier] : earlierBlockChanges) earlier.created.erase(e);
 }
 
-void EventSubscriptionService::Impl::onGeneratedBlockAdded(Entity e) { createdBlocks.erase(e); }
+// A block made and changed before its generator marked it generated (a
+// page's title, marked right after it was made) is told neither as made
+// nor as changed.
+void EventSubscriptionService::Impl::onGeneratedBlockAdded(Entity e) {
+  createdBlocks.erase(e);
+  if (lastUpdatedBlock == e) {
+    updatedBlocks.eraseNewest(e);
+    lastUpdatedBlock = ecs::nullEntity;
+  }
+}
 
 void EventSubscriptionService::Impl::onEntityDestroyed(Entity e) {
   // Announced before any component is removed, so the tags are still there.

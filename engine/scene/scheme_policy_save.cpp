@@ -11,6 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/resource.h"
 #include "engine/scene/block_graph_resources.h"
@@ -114,13 +115,17 @@ void rewriteFontSettings(settings::QORSettings& settings, const std::string& fro
   if (settings.fallbackFontUri == from) settings.fallbackFontUri = to;
 }
 
-// The design blocks of the scene registry, generated ones included, newest
-// type component first.
+// The design blocks of the scene registry that a document holds (not the
+// generated ones, such as a page's title in the title font), newest type
+// component first: the blocks whose resources iterateSceneResources offers.
 std::vector<ecs::Entity> allDesignBlocks(core::ServiceRegistry& services) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::vector<ecs::Entity> blocks;
   if (const auto* storage = registry.findStorage<designblocks::DesignBlockType>()) {
-    for (std::size_t i = storage->size(); i-- > 0;) blocks.push_back(storage->at(i));
+    for (std::size_t i = storage->size(); i-- > 0;) {
+      const ecs::Entity block = storage->at(i);
+      if (!registry.allOf<designblocks::GeneratedDesignBlockTag>(block)) blocks.push_back(block);
+    }
   }
   return blocks;
 }

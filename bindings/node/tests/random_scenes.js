@@ -618,15 +618,21 @@ function firstDifference(a, b) {
   return `at ${i}: ${JSON.stringify(a.slice(Math.max(0, i - 120), i + 80))}\n  vs: ${JSON.stringify(b.slice(Math.max(0, i - 120), i + 80))}`;
 }
 
+// Frames until the promise settles: 2,000 of them, and for 10 s at least.
+// A fetch from an address that refuses it (one of the URIs the calls
+// give) fails after its three retries, 700 ms later, however many frames
+// pass meanwhile: 2,000 frames alone took less than that in a scene that
+// saved to an archive while such a fetch went on.
 async function pumped(engine, promise) {
   let settled = false;
   const outcome = promise.then((value) => ({ value }), (error) => ({ error }));
   outcome.then(() => { settled = true; });
-  for (let frame = 0; frame < 2000 && !settled; ++frame) {
+  const start = Date.now();
+  for (let frame = 0; (frame < 2000 || Date.now() - start < 10000) && !settled; ++frame) {
     engine.update();
     await new Promise((resolve) => setImmediate(resolve));
   }
-  if (!settled) return { error: new Error('did not settle in 2,000 frames') };
+  if (!settled) return { error: new Error('did not settle in 2,000 frames and 10 s') };
   return outcome;
 }
 

@@ -49,6 +49,10 @@ glm::mat4 scaling(const glm::vec3& factors) {
 
 }  // namespace
 
+glm::mat4 localTransform(const glm::vec3& origin, const glm::vec3& angles, const glm::vec3& scale) {
+  return localMatrix(origin, angles, scale);
+}
+
 ecs::Entity findReferenceAncestor(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   return findReferenceAncestor(entities.registry, block);
 }

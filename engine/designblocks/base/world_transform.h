@@ -5,6 +5,9 @@
 // callers walk parents before children.
 #pragma once
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
 #include "engine/designblocks/base/ancestor_fold.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
@@ -19,6 +22,9 @@ ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity blo
 // that asking it of every block of a chain of groups costs the chain once.
 ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity block,
                                   designblocks::AncestorFold<ecs::Entity>& fold);
+
+// T(origin) * Rz * Ry * Rx * S: a block's LocalToParent.
+glm::mat4 localTransform(const glm::vec3& origin, const glm::vec3& angles, const glm::vec3& scale);
 
 // Writes LocalToParent and LocalToWorld; a block without a frame is left as
 // it is.

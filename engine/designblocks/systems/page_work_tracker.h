@@ -16,12 +16,23 @@
 // block leaves the other pages out of the passes that follow it, which cost
 // the pages that changed.
 //
+// What the update makes and what the layout makes of it ask for the
+// post-layout alone, which runs after them in the same pass: a change of
+// a block the page generated (its title and decorations), and a frame or
+// world transform of one of its other blocks (but of a title being edited,
+// whose frame the update reads), and a place, size or margin of one of its
+// other blocks. The page's own frame and world transform
+// ask for the update only where the update read them (readsOfLayout), so
+// that the pass that lays a page out for the first time leaves nothing of
+// it to the next.
+//
 // A service, so that the service registry disconnects it (reset) before the
 // scene registry goes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +72,20 @@ class PageWorkTracker final : public PageWorkMarks {
   bool upToDate(ecs::Entity page, PassWork work) const override;
   // The page's work of that kind was done just now.
   void done(ecs::Entity page, PassWork work) override;
+  void readsOfLayout(ecs::Entity page, bool frame, std::optional<float> worldScale) override;
   // How often a page's work of that kind was done since the tracker was
   // made: what the passes cost in pages.
   std::uint64_t doneCount(PassWork work) const { return doneCounts_[static_cast<std::size_t>(work)]; }
 
   void recordBlock(ecs::Registry& registry, ecs::Entity block);
+  // A place, size or margin changed.
+  void recordPlacement(ecs::Registry& registry, ecs::Entity block);
+  // A list of children made; a list of generated blocks changed.
+  void recordMadeList(ecs::Registry& registry, ecs::Entity block);
+  void recordGeneratorList(ecs::Registry& registry, ecs::Entity block);
+  // A frame or world transform made or replaced.
+  void recordFrame(ecs::Registry& registry, ecs::Entity block);
+  void recordWorld(ecs::Registry& registry, ecs::Entity block);
   void recordAll(ecs::Registry& registry, ecs::Entity entity);
   void recordVariable(const std::string& name);
 
@@ -76,9 +96,19 @@ class PageWorkTracker final : public PageWorkMarks {
     std::array<std::uint64_t, 2> done{};
     // Asked for since its work was last done.
     bool asked = false;
+    // What the last update read of the page's layout (readsOfLayout).
+    bool readsFrame = true;
+    std::optional<float> worldScale;
   };
   Stamp& stampOf(ecs::Entity page);
-  void markPage(ecs::Entity page);
+  const Stamp* findStamp(ecs::Entity page) const;
+  // Asks for the page's update and post-layout, or (`update` false) for
+  // its post-layout alone.
+  void markPage(ecs::Entity page, bool update = true);
+  // A layout output of `block`: asks for the update where `readByUpdate`
+  // says the update read it of the page.
+  template <typename ReadByUpdate>
+  void recordLaidOut(ecs::Registry& registry, ecs::Entity block, ReadByUpdate readByUpdate);
   // Asks the passes for the page's work.
   void ask(ecs::Entity page);
 

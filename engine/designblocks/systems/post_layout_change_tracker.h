@@ -61,6 +61,9 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
   // and starts a new record.
   void take(std::vector<ecs::Entity>& out);
   void note(ecs::Entity entity) { changes_.note(entity, 0); }
+  // Takes the entity out of the record: its post-layout, done just now,
+  // answered what was recorded of it.
+  void forget(ecs::Entity entity) { changes_.forget(entity); }
 
   // True when the next pass must call the post-layout of every block (first
   // pass, a pass left by an exception, no registry).

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glm/geometric.hpp>
-
 #include "engine/designblocks/base/children_with.h"
 #include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/blocks/decorations/page_world_scale.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -40,12 +39,10 @@ void setChanged(ecs::Registry& reg, Entity e, const T& value) {
 std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& entities, Entity page, Entity scene) {
   const auto& reg = entities.registry;
   const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
-  const auto* world = reg.tryGet<scene::LocalToWorld>(page);
-  if (!reg.valid(camera) || world == nullptr) return std::nullopt;
+  if (!reg.valid(camera)) return std::nullopt;
   const auto* props = reg.tryGet<Camera>(camera);
   if (props == nullptr || !(props->pixelRatio > 0.0f)) return std::nullopt;
-  const float scale = glm::length(glm::vec3(world->value[0]));
-  return scale * props->zoomLevel / props->pixelRatio;
+  return pageWorldScale(reg, page) * props->zoomLevel / props->pixelRatio;
 }
 
 Entity editedPageTitle(const entities::SceneEntitiesService& entities, const settings::QORSettings& settings,

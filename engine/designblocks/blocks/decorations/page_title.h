@@ -19,7 +19,8 @@ namespace qor::designblocks {
 inline constexpr float kPageTitleScreenSize = 14.0f;
 
 // The length on screen, in pixels, of one unit of the page, seen by the
-// camera of `scene`; nothing without a live camera or a world transform.
+// camera of `scene` (at the page's world scale, page_world_scale.h); nothing
+// without a live camera.
 std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& entities, ecs::Entity page,
                                          ecs::Entity scene);
 
@@ -39,8 +40,8 @@ void placePageTitle(entities::SceneEntitiesService& entities, ecs::Entity page, 
 void placeEditedPageTitle(entities::SceneEntitiesService& entities, ecs::Entity page, ecs::Entity scene,
                           ecs::Entity edited);
 
-// After layout: the font size of a title child that keeps it 14 pixels high
-// on screen.
+// The font size of a title child that keeps it 14 pixels high on screen:
+// given as the title is generated or kept, and again after layout.
 void sizePageTitleFont(entities::SceneEntitiesService& entities, ecs::Entity page, ecs::Entity scene, ecs::Entity title);
 
 }  // namespace qor::designblocks

@@ -1,5 +1,6 @@
 #include "engine/designblocks/blocks/decorations/page_title_block.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -46,7 +47,16 @@ std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, cons
       settings.text.maxLength > 0 ? std::size_t(settings.text.maxLength) : std::numeric_limits<std::size_t>::max();
   const std::optional<std::string> title = pageTitleText(services, settings.page.title, page, number, maxLength);
   if (!title || edited || title->empty()) return std::nullopt;
-  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  // A title is a text sized for the view: none without the text type, nor
+  // without a camera in the scene or a finite size on screen.
+  const auto* types = services.getService<DesignBlocksRegistry>();
+  const std::optional<float> perUnit = screenPixelsPerUnit(entities, page, scene);
+  if (types == nullptr || !types->has(kTitleBlockType) || !perUnit || !std::isfinite(*perUnit) ||
+      !(*perUnit > 0.0f)) {
+    return std::nullopt;
+  }
+  const auto& reg = entities.registry;
   PageTitleLook look;
   look.fontFileUri = settings.page.title.fontFileUri;
   look.color = reg.allOf<selection::SelectedTag>(page) ? settings.highlightColor : settings.page.title.color;
@@ -77,6 +87,9 @@ Entity generatePageTitle(core::ServiceRegistry& services, Entity page, Entity sc
   reg.emplaceOrReplace<layout::Size>(block,
                                      layout::Size{layout::LayoutValue::autoValue(), layout::LayoutValue::autoValue()});
   placePageTitle(entities, page, scene, block, 0.0f);
+  // Sized before the layout measures it; the post-layout sizes it again
+  // where the layout changed the page's world scale.
+  sizePageTitleFont(entities, page, scene, block);
   addMissing<PageDecorationTag>(reg, block);
   reg.emplaceOrReplace<PageRef>(block, PageRef{page});
   reg.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
@@ -100,7 +113,9 @@ Entity generatedPageTitle(const ecs::Registry& reg, Entity page) {
 
 void placeKeptPageTitle(entities::SceneEntitiesService& entities, Entity page, Entity scene) {
   const Entity title = generatedPageTitle(entities.registry, page);
-  if (title != ecs::nullEntity) placePageTitle(entities, page, scene, title, 0.0f);
+  if (title == ecs::nullEntity) return;
+  placePageTitle(entities, page, scene, title, 0.0f);
+  sizePageTitleFont(entities, page, scene, title);
 }
 
 }  // namespace qor::designblocks

@@ -24,13 +24,14 @@ namespace qor::designblocks {
 struct DesignBlockContext;
 
 // The look of the page's title block in this frame; nothing when the page
-// shows none: titles hidden, an empty title, or the title being edited
-// (`edited`). Keeps the page's expanded title current either way.
+// shows none: titles hidden, an empty title, the title being edited
+// (`edited`), no text block type to show it, or no camera in the scene to
+// size it for. Keeps the page's expanded title current either way.
 std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, const settings::QORSettings& settings,
                                            ecs::Entity page, ecs::Entity scene, std::int32_t number, bool edited);
 
-// Generates the page's title block through the context and places it above
-// the page.
+// Generates the page's title block through the context, places it above
+// the page and gives it its font size.
 ecs::Entity generatePageTitle(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity scene,
                               const PageTitleLook& look, DesignBlockContext& context);
 
@@ -39,7 +40,7 @@ ecs::Entity generatePageTitle(core::ServiceRegistry& services, ecs::Entity page,
 ecs::Entity generatedPageTitle(const ecs::Registry& reg, ecs::Entity page);
 
 // Places last frame's title block, which the page keeps, above the page
-// as seen now.
+// as seen now, at the font size it has there.
 void placeKeptPageTitle(entities::SceneEntitiesService& entities, ecs::Entity page, ecs::Entity scene);
 
 }  // namespace qor::designblocks

@@ -98,7 +98,7 @@ std::optional<std::string> pageTitleText(core::ServiceRegistry& services, const 
   // Read through the const registry: reading copies nothing for the
   // history's kept states.
   const ecs::Registry& read = reg;
-  if (!settings.show || !read.allOf<scene::LocalToWorld>(page)) return std::nullopt;
+  if (!settings.show) return std::nullopt;
   PageTitleInputs inputs;
   if (const auto* props = read.tryGet<Page>(page)) inputs.titleTemplate = props->titleTemplate;
   inputs.number = number;

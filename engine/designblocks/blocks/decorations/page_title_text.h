@@ -31,8 +31,7 @@ struct PageTitleInputs {
 std::uint64_t pageTitleKey(const PageTitleInputs& inputs, const settings::PageTitleSettings& settings);
 
 // The page's title, from its CachedPageTitle when the key is unchanged, else
-// expanded and stored there; nothing when titles are hidden or the page has
-// no world transform. A template that does not expand, or whose title would
+// expanded and stored there; nothing when titles are hidden. A template that does not expand, or whose title would
 // be longer than `maxLength` bytes, gives an empty title (and a warning).
 std::optional<std::string> pageTitleText(core::ServiceRegistry& services, const settings::PageTitleSettings& settings,
                                          ecs::Entity page, std::int32_t number, std::size_t maxLength);

@@ -18,6 +18,7 @@
 #include "engine/designblocks/blocks/decorations/page_title.h"
 #include "engine/designblocks/blocks/decorations/page_title_block.h"
 #include "engine/designblocks/blocks/decorations/page_title_rotation.h"
+#include "engine/designblocks/blocks/decorations/page_world_scale.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/design/page_number_tracker.h"
@@ -328,9 +329,16 @@ void PageBlock::updateNow(core::ServiceRegistry& services, Entity page, DesignBl
   }
 
   const bool free = isFreeLayoutPage(reg, page);
+  // The frame counts only for margins drawn around the outline or scaled
+  // with the page; the world scale only for the title.
+  auto* work = services.getService<PageWorkMarks>();
+  const bool readsFrame =
+      props.marginEnabled && (props.marginScale > 1.0f || (renderMode == 0 && !rectangularMargin));
   if (renderMode != 0) {
+    if (work != nullptr) work->readsOfLayout(page, readsFrame, std::nullopt);
     setLayoutMargin(reg, page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
   } else {
+    if (work != nullptr) work->readsOfLayout(page, readsFrame, pageWorldScale(reg, page));
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
     const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);

@@ -4,6 +4,8 @@
 // under this interface; without one, a page does its work in every pass.
 #pragma once
 
+#include <optional>
+
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/designblocks/base/design_block.h"
@@ -21,6 +23,13 @@ class PageWorkMarks : public core::Service<PageWorkMarks> {
   virtual bool upToDate(ecs::Entity page, PassWork work) const = 0;
   // The page's work of that kind was done just now.
   virtual void done(ecs::Entity page, PassWork work) = 0;
+  // What the page's update, running now, reads of what the layout writes
+  // later in the pass: the page's frame (`frame`), and its world scale
+  // (page_world_scale.h) when `worldScale` is set. A frame or world
+  // transform the layout writes then asks for the update again only where
+  // the update read it and, for the transform, the scale is not the one
+  // read.
+  virtual void readsOfLayout(ecs::Entity page, bool frame, std::optional<float> worldScale) = 0;
 };
 
 }  // namespace qor::designblocks
