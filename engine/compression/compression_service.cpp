@@ -1,6 +1,7 @@
 #include "engine/compression/compression_service.h"
 
 #include "engine/compression/compressing_stream.h"
+#include "engine/compression/decompressed_room.h"
 #include "engine/utils/huge_pages.h"
 
 #include <fmt/format.h>
@@ -194,13 +195,12 @@ Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> 
       continue;
     }
     if (progressed) continue;
-    // The output is full of decoded bytes and the decoder needs more room:
-    // it grows by as much as it holds, up to what the frame may hold.
+    // The output is full of decoded bytes and the decoder needs more room.
     if (output.size() >= limit) {
       return decompressFailed(fmt::format("decompressed size exceeds the limit of {} bytes", limit));
     }
-    const std::size_t room = output.size() >= bound ? limit : bound;
-    growTo(output, std::min(std::max(output.size() * 2, ZSTD_DStreamOutSize()), room));
+    growTo(output, nextDecompressedRoom(output.size(), bound, declared != ZSTD_CONTENTSIZE_UNKNOWN, limit,
+                                        ZSTD_DStreamOutSize()));
   }
   output.resize(produced);
   output.shrink_to_fit();

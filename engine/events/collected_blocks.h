@@ -8,7 +8,8 @@
 // update) hold at most about twice their number. A load tells its blocks in
 // a few long runs (in its document's order, rising or falling, one kind of
 // change after the other), so an array of a few runs is sorted by turning
-// the falling ones round and merging them.
+// the falling ones round and merging them. A removal from a long array is
+// noted and carried out with the others at the next read.
 #pragma once
 
 #include <algorithm>
@@ -26,21 +27,28 @@ class CollectedBlocks {
 
   void insert(ecs::Entity e) {
     if (!blocks_.empty() && sorted_) {
-      if (blocks_.back() == e) return;
+      if (blocks_.back() == e && erased_.empty()) return;
       sorted_ = blocks_.back() < e;
     }
     blocks_.push_back(e);
     if (!sorted_ && blocks_.size() >= std::max(kFewest, 2 * settledSize_)) settle();
   }
   void erase(ecs::Entity e) {
-    // Out of order, one pass drops every copy: a sort for one removal costs
-    // more (a load removes a few blocks while it collects every block).
-    if (!sorted_) {
-      std::erase(blocks_, e);
+    if (blocks_.size() < kFewest && erased_.empty()) {
+      if (!sorted_) {
+        std::erase(blocks_, e);
+        return;
+      }
+      const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), e);
+      if (at != blocks_.end() && *at == e) blocks_.erase(at);
       return;
     }
-    const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), e);
-    if (at != blocks_.end() && *at == e) blocks_.erase(at);
+    // In a long array a removal is noted and carried out at the next read,
+    // with every other: taking each out at once read or moved the whole
+    // array, and a load removes each block it generates while it collects
+    // every block (a third of the load of 30,000 pages went there).
+    erased_.push_back(Erased{e, blocks_.size()});
+    if (erased_.size() >= blocks_.size()) settle();
   }
   // Drops `e` where it is the newest entry (a block told and taken back at
   // once), without a search; anywhere else it stays.
@@ -51,7 +59,10 @@ class CollectedBlocks {
     settle();
     return std::binary_search(blocks_.begin(), blocks_.end(), e);
   }
-  bool empty() const { return blocks_.empty(); }
+  bool empty() const {
+    if (!erased_.empty()) settle();
+    return blocks_.empty();
+  }
   // The entries the array holds, repeats not yet dropped included: what the
   // collection costs.
   std::size_t heldEntries() const { return blocks_.size(); }
@@ -69,13 +80,44 @@ class CollectedBlocks {
   }
 
  private:
-  // Sorts the blocks and drops repeats, once after appends out of order.
+  // A block removed once the array held `before` entries: the entries of
+  // it before that go.
+  struct Erased {
+    ecs::Entity block;
+    std::size_t before;
+  };
+
+  // Carries out the removals noted, sorts the blocks and drops repeats, once
+  // after appends out of order or removals.
   void settle() const {
+    if (!erased_.empty()) dropErased();
     if (sorted_) return;
     if (!mergeRuns()) std::sort(blocks_.begin(), blocks_.end());
     blocks_.erase(std::unique(blocks_.begin(), blocks_.end()), blocks_.end());
     sorted_ = true;
     settledSize_ = blocks_.size();
+  }
+
+  // Drops every entry that a removal after it names, keeping the order of
+  // the others.
+  void dropErased() const {
+    // Each block's last removal, by block.
+    std::sort(erased_.begin(), erased_.end(), [](const Erased& a, const Erased& b) {
+      return a.block < b.block || (a.block == b.block && a.before > b.before);
+    });
+    erased_.erase(std::unique(erased_.begin(), erased_.end(),
+                              [](const Erased& a, const Erased& b) { return a.block == b.block; }),
+                  erased_.end());
+    std::size_t out = 0;
+    for (std::size_t at = 0; at < blocks_.size(); ++at) {
+      const ecs::Entity e = blocks_[at];
+      const auto found = std::lower_bound(erased_.begin(), erased_.end(), e,
+                                          [](const Erased& a, ecs::Entity b) { return a.block < b; });
+      if (found != erased_.end() && found->block == e && at < found->before) continue;
+      blocks_[out++] = e;
+    }
+    blocks_.resize(out);
+    erased_.clear();
   }
 
   // Sorts an array of at most kMostRuns runs, each rising or falling (equal
@@ -128,6 +170,8 @@ class CollectedBlocks {
   // Sorted without repeats while `sorted_`; reading settles it.
   mutable std::vector<ecs::Entity> blocks_;
   mutable bool sorted_ = true;
+  // The removals not yet carried out, in the order they came (until read).
+  mutable std::vector<Erased> erased_;
   // The entries after the last settling.
   mutable std::size_t settledSize_ = 0;
 };

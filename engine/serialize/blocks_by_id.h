@@ -1,8 +1,8 @@
 // The blocks a load made, by the ids the document gave them: one
 // open-addressed table of (id, position) slots over the entries in the order
 // they were added, so that adding and finding an id reads one or two
-// neighbouring slots instead of a list node of its own, and a walk goes
-// through one array in the document's order.
+// slots instead of a list node of its own, and a walk goes through one array
+// in the document's order.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,10 @@ class BlocksById {
   // The block of an id that has one; throws std::out_of_range otherwise.
   ecs::Entity at(std::uint32_t id) const;
 
+  // How many slots a look-up of `id` reads: what finding an id costs, a
+  // few slots for any id, held or not, however the held ids run.
+  std::size_t slotsReadFor(std::uint32_t id) const;
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   // Makes room for `count` ids in all without growing again.
@@ -48,6 +52,8 @@ class BlocksById {
     std::uint32_t id = 0;
     std::uint32_t pos = kFree;
   };
+  template <typename Stop>
+  std::size_t probe(std::uint32_t id, Stop&& stop) const;
   const Slot* slotOf(std::uint32_t id) const;
   // The slot of `id`, or the free slot where it would go.
   Slot& placeOf(std::uint32_t id);

@@ -99,6 +99,53 @@ TEST(CollectedBlocksTest, BlocksToldInRunsReadAsASetHoldsThem) {
   }
 }
 
+// A long array with removals between the adds (a load removes each block it
+// generates while it collects every block): blocks
+// removed and told again, removed twice, removed before they were ever
+// told, with reads now and then, hold what a standard set holds.
+TEST(CollectedBlocksTest, RemovalsFromALongArrayBetweenAdds) {
+  for (const std::uint32_t seed : {2u, 13u, 2027u, 90001u}) {
+    std::mt19937 random(seed);
+    CollectedBlocks blocks;
+    std::set<Entity> reference;
+    for (int round = 0; round < 6; ++round) {
+      const bool falling = random() % 2 == 0;
+      const std::uint32_t length = 1000 + random() % 5000;
+      for (std::uint32_t i = 0; i < length; ++i) {
+        const Entity e{falling ? length - i : (random() % 4 == 0 ? static_cast<std::uint32_t>(random() % 8000) : i)};
+        blocks.insert(e);
+        reference.insert(e);
+        const auto op = random() % 16;
+        if (op < 3) {
+          const Entity gone{random() % 4 == 0 ? e : Entity{static_cast<std::uint32_t>(random() % 8000)}};
+          blocks.erase(gone);
+          reference.erase(gone);
+        } else if (op == 3) {
+          blocks.erase(e);
+          reference.erase(e);
+          blocks.insert(e);
+          reference.insert(e);
+        } else if (op == 4 && random() % 64 == 0) {
+          const Entity asked{static_cast<std::uint32_t>(random() % 8000)};
+          ASSERT_EQ(blocks.contains(asked), reference.contains(asked)) << "seed " << seed << " round " << round;
+        }
+      }
+      ASSERT_EQ(blocks.empty(), reference.empty()) << "seed " << seed << " round " << round;
+      if (round % 2 == 1) {
+        ASSERT_EQ(std::vector<Entity>(blocks.begin(), blocks.end()),
+                  std::vector<Entity>(reference.begin(), reference.end()))
+            << "seed " << seed << " round " << round;
+      }
+    }
+    for (const Entity e : std::vector<Entity>(reference.begin(), reference.end())) {
+      blocks.erase(e);
+      reference.erase(e);
+    }
+    EXPECT_TRUE(blocks.empty()) << "seed " << seed;
+    EXPECT_EQ(blocks.size(), 0u) << "seed " << seed;
+  }
+}
+
 // The blocks of a scene told again and again with no read between (scenes
 // loaded one after another before an update: each load tells every block it
 // destroys and every block it makes, under the ids of its document) hold at

@@ -1,5 +1,6 @@
 #include "engine/serialize/blocks_by_id.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -68,6 +69,44 @@ TEST(BlocksByIdTest, AnswersAsAStandardMapDoesAndWalksInTheOrderOfAdding) {
       ASSERT_EQ(block, reference.at(id));
     }
     EXPECT_EQ(walked, firstAdded) << "seed " << seed;
+  }
+}
+
+// A document numbers its blocks in runs, which fill runs of slots: finding
+// any id, held or not (an empty reference is the id 0xFFFFFFFF), reads a few
+// slots however long the run, where it used to read on to the run's end.
+TEST(BlocksByIdTest, FindingAnyIdReadsAFewSlotsBesideALongRunOfHeldIds) {
+  struct Case {
+    const char* name;
+    bool descending;
+    std::uint32_t versioned;  // ids of a version above the run, held too
+  };
+  constexpr std::uint32_t kRun = 60000;
+  for (const Case& c : {Case{"ascending", false, 0}, Case{"descending", true, 0},
+                        Case{"with versioned ids", false, 5000}}) {
+    BlocksById table;
+    if (c.descending) table.reserve(kRun);
+    std::vector<std::uint32_t> held;
+    for (std::uint32_t i = 0; i < kRun; ++i) held.push_back(c.descending ? kRun - 1 - i : i);
+    for (std::uint32_t i = 0; i < c.versioned; ++i) held.push_back((1u + i % 7) << 20 | (i * 11u) % kRun);
+    for (const std::uint32_t id : held) ASSERT_TRUE(table.emplace(id, ecs::Entity{id & 0xFFFFFu})) << c.name;
+    std::mt19937 random(17);
+    std::vector<std::uint32_t> absent = {0xFFFFFFFFu, 0xFFFFFFFEu};
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+      absent.push_back(kRun + i);
+      absent.push_back(9u << 20 | random() % kRun);
+      absent.push_back(static_cast<std::uint32_t>(random()) | 0x80000000u);
+    }
+    std::size_t most = 0;
+    std::size_t total = 0;
+    for (const std::uint32_t id : absent) {
+      ASSERT_FALSE(table.contains(id)) << c.name << " " << id;
+      most = std::max(most, table.slotsReadFor(id));
+      total += table.slotsReadFor(id);
+    }
+    for (const std::uint32_t id : held) most = std::max(most, table.slotsReadFor(id));
+    EXPECT_LE(most, 32u) << c.name;
+    EXPECT_LE(total, 3 * absent.size()) << c.name;
   }
 }
 
