@@ -3,6 +3,7 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include <glm/vec2.hpp>
@@ -370,16 +371,18 @@ class Writer {
   }
 
   void number(double v) {
-    if (thousandths_) {
-      if (!afterLetter_ && !(v < 0.0 && std::llround(v * 1000.0) != 0)) out_.push_back(' ');
-      appendThousandths(out_, v);
-      afterLetter_ = false;
-      return;
-    }
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-    if (!afterLetter_ && buf[0] != '-') out_.push_back(' ');
-    out_.append(buf, res.ptr);
+    // A space where no letter or minus sign parts the number from the one
+    // before it; the text copied at its full size (a copy the compiler
+    // makes of a few words), then cut to the number's.
+    char text[kNumberSize + 1] = {};
+    text[0] = ' ';
+    const char* const end = thousandths_ ? writeThousandths(text + 1, v) : writeShortest(text + 1, v);
+    const char* const from = afterLetter_ || text[1] == '-' ? text + 1 : text;
+    const std::size_t used = out_.size();
+    out_.resize_and_overwrite(used + kNumberSize, [&](char* data, std::size_t) {
+      std::memcpy(data + used, from, kNumberSize);
+      return used + std::size_t(end - from);
+    });
     afterLetter_ = false;
   }
 
@@ -448,6 +451,14 @@ class Writer {
     flag(det > 0.0);
     point(to);
     return true;
+  }
+
+  // The most a number takes with its space: the shortest form of a float
+  // is at most 15 characters.
+  static constexpr std::size_t kNumberSize = kThousandthsSize + 1;
+
+  static char* writeShortest(char* at, double v) {
+    return std::to_chars(at, at + kThousandthsSize, static_cast<float>(v)).ptr;
   }
 
   std::string out_;
