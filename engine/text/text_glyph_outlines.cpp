@@ -1,7 +1,5 @@
 #include "engine/text/text_glyph_outlines.h"
 
-#include <hb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,6 +7,7 @@
 
 #include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/pathops/ops.h"
+#include "engine/text/glyph_outlines_once.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"
@@ -35,14 +34,6 @@ void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = 
   }
 }
 
-// A glyph drawn without an outline: its outline is empty, yet it has ink.
-bool hasInkWithoutOutline(const ShapedRun& run, std::uint32_t glyph, const gfx::Path& outline) {
-  if (!outline.isEmpty()) return false;
-  hb_glyph_extents_t extents{};
-  if (!hb_font_get_glyph_extents(run.shapeData->font, glyph, &extents)) return false;
-  return extents.width != 0 && extents.height != 0;
-}
-
 // Whether two of the boxes overlap: a sweep from left to right that compares
 // a box only with those that start before it ends.
 bool anyBoxesOverlap(std::vector<gfx::Rect>& boxes) {
@@ -57,7 +48,12 @@ bool anyBoxesOverlap(std::vector<gfx::Rect>& boxes) {
 
 }  // namespace
 
-std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged) {
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged,
+                                         GlyphOutlinesOnce* taken) {
+  // Each glyph's outline taken from its font once for this text where the
+  // caller keeps none for its texts.
+  GlyphOutlinesOnce forThisText;
+  GlyphOutlinesOnce& outlinesOnce = taken != nullptr ? *taken : forThisText;
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
   // Where the glyphs lie; glyphs whose boxes meet none of the others
@@ -75,8 +71,9 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
       const glm::vec2 origin{line.bounds.x + run.bounds.x, -baseline};
       for (std::size_t g = 0; g < count; ++g) {
         if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
-        const gfx::Path glyph = glyphOutline(run, run.glyphs[g]);
-        if (hasInkWithoutOutline(run, run.glyphs[g], glyph)) return std::nullopt;
+        const GlyphOutlinesOnce::Outline& outline = outlinesOnce.of(run, run.glyphs[g]);
+        if (outline.inkWithoutOutline) return std::nullopt;
+        const gfx::Path& glyph = outline.path;
         if (glyph.isEmpty()) continue;
         const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
         appendGlyphContours(outlines, glyph, at);
