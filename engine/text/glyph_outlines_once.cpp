@@ -2,8 +2,6 @@
 
 #include <hb.h>
 
-#include <bit>
-
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_shape_data.h"
@@ -13,7 +11,7 @@ namespace qor::text {
 namespace {
 
 GlyphOutlinesOnce::Outline taken(const ShapedRun& run, std::uint32_t glyph) {
-  GlyphOutlinesOnce::Outline outline{glyphOutline(run, glyph)};
+  GlyphOutlinesOnce::Outline outline{glyphOutlineInFontUnits(run, glyph)};
   hb_glyph_extents_t extents{};
   outline.inkWithoutOutline = outline.path.isEmpty() && run.shapeData != nullptr && run.shapeData->font != nullptr &&
                               hb_font_get_glyph_extents(run.shapeData->font, glyph, &extents) &&
@@ -25,7 +23,7 @@ GlyphOutlinesOnce::Outline taken(const ShapedRun& run, std::uint32_t glyph) {
 
 const GlyphOutlinesOnce::Outline& GlyphOutlinesOnce::of(const ShapedRun& run, std::uint32_t glyph) {
   const hb_font_t* font = run.shapeData != nullptr ? run.shapeData->font : nullptr;
-  const Key key{font, std::bit_cast<std::uint32_t>(harfbuzz::glyphScaleOf(run)), glyph};
+  const std::pair<const hb_font_t*, std::uint32_t> key{font, glyph};
   if (const auto found = outlines_.find(key); found != outlines_.end()) return found->second;
   if (font == nullptr || outlines_.size() >= kMaxOutlines) {
     latest_ = taken(run, glyph);
