@@ -20,7 +20,7 @@ float toleranceFor(float resScale) {
 
 bool toInt(glm::vec2 p, cl::IntPoint& out) {
   if (!(std::abs(p.x) <= kMaxCoordinate) || !(std::abs(p.y) <= kMaxCoordinate)) return false;
-  out = cl::IntPoint(cl::cInt(std::llround(double(p.x) * kScale)), cl::cInt(std::llround(double(p.y) * kScale)));
+  out = cl::IntPoint(rounded(double(p.x) * kScale), rounded(double(p.y) * kScale));
   return true;
 }
 
@@ -46,6 +46,9 @@ std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
 
 Path fromClipper(const cl::Paths& paths) {
   Path out;
+  std::size_t points = 0;
+  for (const auto& ring : paths) points += ring.size();
+  out.reserve(points + 2 * paths.size(), points);
   for (const auto& ring : paths) {
     if (ring.size() < 3) continue;
     out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});

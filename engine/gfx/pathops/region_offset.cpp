@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/pathops/clipper_paths.h"
@@ -64,12 +65,12 @@ class MiterOffsetter {
                             cuts_[j] + cuts_[(j + 1) % n] <= normals_[j].length;
       vertex(ring[j], normals_[k], normals_[j], crossing);
     }
-    return out_;
+    return std::move(out_);
   }
 
  private:
   void push(const cl::IntPoint& v, double nx, double ny, double scale) {
-    out_.emplace_back(cl::cInt(std::llround(double(v.X) + nx * scale)), cl::cInt(std::llround(double(v.Y) + ny * scale)));
+    out_.emplace_back(rounded(double(v.X) + nx * scale), rounded(double(v.Y) + ny * scale));
   }
 
   // |delta| tan(half the turn) where the edges with normals a and b, moved,
