@@ -46,8 +46,20 @@ int digitsOf(std::uint64_t v) {
   }
 }
 
-// The whole part written to `at`, two digits at a time from its end.
+// The whole part written to `at`: below 10,000 (a page's coordinates) as
+// its four digits with the leading zeros left out by where they are copied
+// from, without a branch on its length; else two digits at a time from its
+// end. Writes up to four bytes.
 char* writeWhole(char* at, std::uint64_t whole) {
+  if (whole < 10000) {
+    const auto w = std::size_t(whole);
+    char four[8] = {};
+    std::memcpy(four, &kPairs[2 * (w / 100)], 2);
+    std::memcpy(four + 2, &kPairs[2 * (w % 100)], 2);
+    const std::size_t digits = 1 + std::size_t(w >= 10) + std::size_t(w >= 100) + std::size_t(w >= 1000);
+    std::memcpy(at, four + (4 - digits), 4);
+    return at + digits;
+  }
   char* const end = at + digitsOf(whole);
   char* p = end;
   while (whole >= 100) {

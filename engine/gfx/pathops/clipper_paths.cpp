@@ -1,6 +1,7 @@
 #include "engine/gfx/pathops/clipper_paths.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/gfx/core/path_flatten.h"
 
@@ -24,24 +25,39 @@ bool toInt(glm::vec2 p, cl::IntPoint& out) {
   return true;
 }
 
+namespace {
+
+// The contours as Clipper's rings, each point rounded as it is made (those
+// of fewer than three points left out); failed at a point out of range.
+struct RingSink {
+  cl::Paths out;
+  cl::Path ring;
+  bool failed = false;
+
+  void begin() { ring.clear(); }
+  void add(glm::vec2 p) {
+    cl::IntPoint ip;
+    failed = failed || !toInt(p, ip);
+    ring.push_back(ip);
+  }
+  void dropLast() { ring.pop_back(); }
+  void end(bool) {
+    if (ring.size() >= 3) out.push_back(ring);
+  }
+};
+
+}  // namespace
+
 // The contours of a path as Clipper polygons (every contour closed).
 std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
   // Flattening drops contours with non-finite points; refuse those inputs.
   for (glm::vec2 p : path.points()) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
-  cl::Paths out;
-  for (const auto& poly : flattenPath(path, tolerance)) {
-    cl::Path ring;
-    ring.reserve(poly.points.size());
-    for (glm::vec2 p : poly.points) {
-      cl::IntPoint ip;
-      if (!toInt(p, ip)) return std::nullopt;
-      ring.push_back(ip);
-    }
-    if (ring.size() >= 3) out.push_back(std::move(ring));
-  }
-  return out;
+  RingSink sink;
+  flattenContours(path, tolerance, sink);
+  if (sink.failed) return std::nullopt;
+  return std::move(sink.out);
 }
 
 Path fromClipper(const cl::Paths& paths) {

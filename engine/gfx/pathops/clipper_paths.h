@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/gfx/core/half_away_rounding.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/pathops/ops.h"
 
@@ -21,14 +22,11 @@ inline constexpr float kTolerance = kFlatteningTolerance;
 float toleranceFor(float resScale);
 
 // `v` rounded to the nearest integer, halves away from zero, as
-// std::llround rounds it (which it calls beyond 2^52, where every double is
-// a whole number or half of one, and for what is not a number), without
-// the call for the millions of points of a page's outlines.
+// std::llround rounds it (by it beyond 2^52 and for what is not a number),
+// without the call for the millions of points of a page's outlines.
 inline ClipperLib::cInt rounded(double v) {
   if (!(std::abs(v) < 0x1p52)) return ClipperLib::cInt(std::llround(v));
-  const auto whole = static_cast<long long>(v);
-  const double fraction = v - double(whole);
-  return ClipperLib::cInt(whole + (fraction >= 0.5) - (fraction <= -0.5));
+  return ClipperLib::cInt(roundHalfAway(v));
 }
 
 // The point in Clipper's units; false beyond 1e12 in either axis.

@@ -49,16 +49,16 @@ bool meet(const Point& a, const Point& b, const Point& c, const Point& d) {
          (d4 == 0 && within(c, d, b));
 }
 
-// A segment of a ring, with the left and right ends of its extent along x.
+// A segment of a ring, with its extent.
 struct Segment {
-  cl::cInt left, right;
+  cl::cInt left, right, top, bottom;
   Point a, b;
   std::uint32_t ring, index;
 };
 
 // Whether the rings' segments cross, touch or fold back nowhere, every
-// segment of some length. Each pair of segments whose extents along x
-// meet is looked at, whatever their order among those of equal left ends.
+// segment of some length. Each pair of segments whose extents meet is
+// looked at, whatever their order among those of equal left ends.
 // (At most kMaxPoints segments, kept on the stack: a page of text looks at
 // thousands of glyphs.)
 bool apart(std::span<const cl::Path* const> rings) {
@@ -70,7 +70,8 @@ bool apart(std::span<const cl::Path* const> rings) {
       const Point a = pointOf(ring[i]);
       const Point b = pointOf(ring[i + 1 < ring.size() ? i + 1 : 0]);
       if (a == b) return false;
-      stored[used++] = {std::min(a.X, b.X), std::max(a.X, b.X), a, b, std::uint32_t(r), std::uint32_t(i)};
+      stored[used++] = {std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+                        a, b, std::uint32_t(r), std::uint32_t(i)};
     }
   }
   const std::span<Segment> segments(stored.data(), used);
@@ -79,6 +80,9 @@ bool apart(std::span<const cl::Path* const> rings) {
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const cl::cInt right = segments[s].right;
     for (std::size_t t = s + 1; t < segments.size() && segments[t].left <= right; ++t) {
+      // Apart along y they do not meet; neighbours share a corner, and so
+      // a part of their extents.
+      if (segments[t].top > segments[s].bottom || segments[s].top > segments[t].bottom) continue;
       const Segment& one = segments[s].ring < segments[t].ring ||
                                    (segments[s].ring == segments[t].ring && segments[s].index < segments[t].index)
                                ? segments[s]
