@@ -26,6 +26,7 @@ namespace {
 
 using testing::kDejaVu;
 using testing::kEmoji;
+using testing::kInter;
 using testing::oneRun;
 using testing::TextEngine;
 
