@@ -65,13 +65,15 @@ Path fromClipper(const cl::Paths& paths) {
   std::size_t points = 0;
   for (const auto& ring : paths) points += ring.size();
   out.reserve(points + 2 * paths.size(), points);
-  for (const auto& ring : paths) {
-    if (ring.size() < 3) continue;
-    out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
-    for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
-    out.close();
-  }
+  for (const auto& ring : paths) appendRing(out, ring);
   return out;
+}
+
+void appendRing(Path& out, const cl::Path& ring) {
+  if (ring.size() < 3) return;
+  out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
+  for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
+  out.close();
 }
 
 cl::PolyFillType fillOf(const Path& p) {

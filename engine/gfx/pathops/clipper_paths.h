@@ -41,6 +41,10 @@ std::optional<ClipperLib::Paths> toClipper(const Path& path, float tolerance);
 // left out), with the winding fill rule.
 Path fromClipper(const ClipperLib::Paths& paths);
 
+// The ring as a closed line contour added to `out` as fromClipper adds it
+// (nothing for one of fewer than three points).
+void appendRing(Path& out, const ClipperLib::Path& ring);
+
 ClipperLib::PolyFillType fillOf(const Path& p);
 
 // One Clipper operation; an empty path for empty inputs, nothing where
