@@ -67,7 +67,7 @@ class PageFillOff {
 
 // A graphic of the outline (moved to start at the origin) placed at
 // `bounds` on the page, filled with the spot colour.
-ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, const std::string& pathData,
+ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, std::string pathData,
                            gfx::Path outline, const gfx::Rect& bounds, const std::string& ink) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
@@ -80,7 +80,7 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, co
 
   const ecs::Entity shape = actions::createBlock(services, "//velmar.qor/shape/vector_path");
   registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
-    props.path = pathData;
+    props.path = std::move(pathData);
     props.width = width;
     props.height = height;
     // The outline's own rule: grown, its pieces' outlines overlap.
@@ -193,9 +193,9 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   // blend mode for its fill alone (gfx/pdf/document_colors_writing.h), so
   // that the artwork keeps the transparency and the groups it has without
   // it; drawn in the normal way it adds no group to the page.
-  const std::string pathData = gfx::toSvgPathDataInThousandths(outline);
-  const ecs::Entity underlayer =
-      outlineGraphic(services, page, pathData, std::move(outline), bounds, options.underlayerSpotColorName);
+  std::string pathData = gfx::toSvgPathDataInThousandths(outline);
+  const ecs::Entity underlayer = outlineGraphic(services, page, std::move(pathData), std::move(outline), bounds,
+                                                options.underlayerSpotColorName);
   registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
     common.alwaysOnTop = true;
   });

@@ -30,6 +30,7 @@
 #include "engine/render/block_drawing.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/render/solid_fill_area.h"
+#include "engine/text/glyph_outlines_once.h"
 
 namespace qor::render::PathUtils {
 
@@ -212,6 +213,8 @@ std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ec
   // The glyph outlines of texts and the areas of the blocks that are their
   // shapes filled with a solid colour.
   SolidFillAreas solidAreas(services, origin);
+  // Each glyph's outline taken from its font once for all of the texts.
+  text::GlyphOutlinesOnce glyphOutlines;
   std::vector<gfx::Path> areas;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
     // The page's title and borders are for editing only.
@@ -220,7 +223,8 @@ std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ec
       // Text by the outlines of its glyphs where every glyph has one, as
       // they are (the caller unites the areas); traced from what it draws
       // otherwise (colour emoji, text not laid out).
-      if (auto glyphs = designblocks::getTextOutlinePath(services, block, false); glyphs && !glyphs->isEmpty()) {
+      if (auto glyphs = designblocks::getTextOutlinePath(services, block, false, &glyphOutlines);
+          glyphs && !glyphs->isEmpty()) {
         if (registry.allOf<scene::LocalToWorld>(block)) {
           glyphs->transform(editor::reduceTo3x3(glm::mat4(scene::worldFromOrigin(registry, block, origin))).toGlm());
         }

@@ -145,6 +145,15 @@ gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   return path;
 }
 
+gfx::Path glyphOutlineInFontUnits(const ShapedRun& run, std::uint32_t glyph) {
+  gfx::Path path;
+  if (run.shapeData == nullptr || run.shapeData->font == nullptr) return path;
+  OutlineSink sink{&path, 1.0f};
+  hb_font_get_glyph_shape(run.shapeData->font, glyph, drawFuncs(), &sink);
+  path.setFillRule(gfx::FillRule::Winding);
+  return path;
+}
+
 gfx::Path plainTextOutline(const TextShapeData& font, float fontSize, std::string_view text, float* advance) {
   gfx::Path path;
   path.setFillRule(gfx::FillRule::Winding);

@@ -78,6 +78,12 @@ bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_
 // spaces) and for runs without a font.
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph);
 
+// The same outline in the units of the run's font (at the scale 1): each of
+// glyphOutline's coordinates is 0 plus this one's times the run's glyph
+// scale (harfbuzz::glyphScaleOf), in floats, for outlines kept for a glyph
+// at every size. Empty for runs without a font.
+gfx::Path glyphOutlineInFontUnits(const ShapedRun& run, std::uint32_t glyph);
+
 // Whether the glyph is drawn as a picture (an embedded PNG of a colour
 // font), which has no vector outline.
 bool isColorGlyph(const ShapedRun& run, std::uint32_t glyph);

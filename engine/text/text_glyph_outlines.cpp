@@ -1,7 +1,5 @@
 #include "engine/text/text_glyph_outlines.h"
 
-#include <hb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,6 +7,7 @@
 
 #include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/pathops/ops.h"
+#include "engine/text/glyph_outlines_once.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"
@@ -18,29 +17,27 @@ namespace qor::text {
 
 namespace {
 
-// Appends the contours of `glyph` to `out`, moved by `at`.
-void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = {0.0f, 0.0f}) {
+// Appends the contours of `glyph` to `out`, each point mapped by `map`.
+template <typename Map>
+void appendMappedContours(gfx::Path& out, const gfx::Path& glyph, const Map& map) {
   gfx::PathIter it(glyph);
   gfx::PathSegment s;
   while (it.next(s)) {
     const auto& p = s.pts;
     switch (s.verb) {
-      case gfx::PathVerb::Move: out.moveTo(p[0] + at); break;
-      case gfx::PathVerb::Line: out.lineTo(p[1] + at); break;
-      case gfx::PathVerb::Quad: out.quadTo(p[1] + at, p[2] + at); break;
-      case gfx::PathVerb::Conic: out.conicTo(p[1] + at, p[2] + at, s.weight); break;
-      case gfx::PathVerb::Cubic: out.cubicTo(p[1] + at, p[2] + at, p[3] + at); break;
+      case gfx::PathVerb::Move: out.moveTo(map(p[0])); break;
+      case gfx::PathVerb::Line: out.lineTo(map(p[1])); break;
+      case gfx::PathVerb::Quad: out.quadTo(map(p[1]), map(p[2])); break;
+      case gfx::PathVerb::Conic: out.conicTo(map(p[1]), map(p[2]), s.weight); break;
+      case gfx::PathVerb::Cubic: out.cubicTo(map(p[1]), map(p[2]), map(p[3])); break;
       case gfx::PathVerb::Close: out.close(); break;
     }
   }
 }
 
-// A glyph drawn without an outline: its outline is empty, yet it has ink.
-bool hasInkWithoutOutline(const ShapedRun& run, std::uint32_t glyph, const gfx::Path& outline) {
-  if (!outline.isEmpty()) return false;
-  hb_glyph_extents_t extents{};
-  if (!hb_font_get_glyph_extents(run.shapeData->font, glyph, &extents)) return false;
-  return extents.width != 0 && extents.height != 0;
+// Appends the contours of `glyph` to `out`, moved by `at`.
+void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = {0.0f, 0.0f}) {
+  appendMappedContours(out, glyph, [at](glm::vec2 p) { return p + at; });
 }
 
 // Whether two of the boxes overlap: a sweep from left to right that compares
@@ -57,7 +54,12 @@ bool anyBoxesOverlap(std::vector<gfx::Rect>& boxes) {
 
 }  // namespace
 
-std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged) {
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged,
+                                         GlyphOutlinesOnce* taken) {
+  // Each glyph's outline taken from its font once for this text where the
+  // caller keeps none for its texts.
+  GlyphOutlinesOnce forThisText;
+  GlyphOutlinesOnce& outlinesOnce = taken != nullptr ? *taken : forThisText;
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
   // Where the glyphs lie; glyphs whose boxes meet none of the others
@@ -73,14 +75,23 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
       const std::size_t count = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
       const float baseline = line.bounds.y + run.bounds.y - run.descender;
       const glm::vec2 origin{line.bounds.x + run.bounds.x, -baseline};
+      // A point of an outline in the font's units as glyphOutline places it
+      // at the run's size.
+      const float scale = harfbuzz::glyphScaleOf(run);
+      const auto sized = [scale](glm::vec2 p) { return glm::vec2{0.0f + p.x * scale, 0.0f + p.y * scale}; };
       for (std::size_t g = 0; g < count; ++g) {
         if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
-        const gfx::Path glyph = glyphOutline(run, run.glyphs[g]);
-        if (hasInkWithoutOutline(run, run.glyphs[g], glyph)) return std::nullopt;
-        if (glyph.isEmpty()) continue;
+        const GlyphOutlinesOnce::Outline& outline = outlinesOnce.of(run, run.glyphs[g]);
+        if (outline.inkWithoutOutline) return std::nullopt;
+        if (outline.path.isEmpty()) continue;
         const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
+        if (!merged) {
+          appendMappedContours(outlines, outline.path, [&](glm::vec2 p) { return sized(p) + at; });
+          continue;
+        }
+        gfx::Path glyph;
+        appendMappedContours(glyph, outline.path, sized);
         appendGlyphContours(outlines, glyph, at);
-        if (!merged) continue;
         const gfx::Rect own = glyph.bounds();
         placed.push_back({own.left + at.x, own.top + at.y, own.right + at.x, own.bottom + at.y});
       }

@@ -7,6 +7,7 @@
 
 namespace qor::text {
 
+class GlyphOutlinesOnce;
 class ShapedTextBlock;
 struct TextOnPathAlignment;
 struct TextPathContours;
@@ -28,8 +29,10 @@ gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLin
 // without glyphs gives the empty path. Not `merged`: the glyphs' outlines
 // as they are, overlaps and curves kept, for a caller that unites them with
 // other areas anyway (the merge flattened every curve finely and cost a
-// union of its own).
-std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged = true);
+// union of its own). The glyphs' outlines are taken from `outlines` where
+// given (a caller's for many texts), as they are from the font.
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines, bool merged = true,
+                                         GlyphOutlinesOnce* outlines = nullptr);
 
 // The outlines of the glyphs that `drawTextOnPath` fills, placed and turned
 // along the path as it places them, with the winding fill rule. Colour

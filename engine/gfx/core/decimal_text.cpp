@@ -1,36 +1,101 @@
 #include "engine/gfx/core/decimal_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace qor::gfx {
 
-void appendThousandths(std::string& out, double v) {
+namespace {
+
+// The text of each thousandth after the whole number: a point and up to
+// three digits with the trailing zeros left out (nothing for none), and
+// its length in the last byte.
+constexpr std::array<std::array<char, 5>, 1000> kFractions = [] {
+  std::array<std::array<char, 5>, 1000> table{};
+  for (int f = 1; f < 1000; ++f) {
+    const char digits[3] = {char('0' + f / 100), char('0' + f / 10 % 10), char('0' + f % 10)};
+    int places = 3;
+    while (digits[places - 1] == '0') --places;
+    table[f][0] = '.';
+    for (int i = 0; i < places; ++i) table[f][i + 1] = digits[i];
+    table[f][4] = char(places + 1);
+  }
+  return table;
+}();
+
+// Each number below 100 as two digits.
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> table{};
+  for (int i = 0; i < 100; ++i) {
+    table[std::size_t(2 * i)] = char('0' + i / 10);
+    table[std::size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return table;
+}();
+
+int digitsOf(std::uint64_t v) {
+  for (int n = 1;; n += 4) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+  }
+}
+
+// The whole part written to `at`: below 10,000 (a page's coordinates) as
+// its four digits with the leading zeros left out by where they are copied
+// from, without a branch on its length; else two digits at a time from its
+// end. Writes up to four bytes.
+char* writeWhole(char* at, std::uint64_t whole) {
+  if (whole < 10000) {
+    const auto w = std::size_t(whole);
+    char four[8] = {};
+    std::memcpy(four, &kPairs[2 * (w / 100)], 2);
+    std::memcpy(four + 2, &kPairs[2 * (w % 100)], 2);
+    const std::size_t digits = 1 + std::size_t(w >= 10) + std::size_t(w >= 100) + std::size_t(w >= 1000);
+    std::memcpy(at, four + (4 - digits), 4);
+    return at + digits;
+  }
+  char* const end = at + digitsOf(whole);
+  char* p = end;
+  while (whole >= 100) {
+    p -= 2;
+    std::memcpy(p, &kPairs[std::size_t(2 * (whole % 100))], 2);
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    std::memcpy(p - 2, &kPairs[std::size_t(2 * whole)], 2);
+  } else {
+    p[-1] = char('0' + whole);
+  }
+  return end;
+}
+
+}  // namespace
+
+char* writeThousandths(char* at, double v) {
   const double scaled = std::isfinite(v) ? std::clamp(v, -1e12, 1e12) * 1000.0 : 0.0;
   // Rounded half away from zero, as llround rounds.
   long long thousandths = static_cast<long long>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
-  char text[32];
-  char* end = text + sizeof text;
-  char* at = end;
-  const bool negative = thousandths < 0;
-  if (negative) thousandths = -thousandths;
-  int fraction = int(thousandths % 1000);
-  if (fraction != 0) {
-    int places = 3;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --places;
-    }
-    for (; places > 0; --places, fraction /= 10) *--at = char('0' + fraction % 10);
-    *--at = '.';
+  if (thousandths < 0) {
+    *at++ = '-';
+    thousandths = -thousandths;
   }
-  long long whole = thousandths / 1000;
-  do {
-    *--at = char('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  if (negative) *--at = '-';
-  out.append(at, end);
+  const auto magnitude = static_cast<std::uint64_t>(thousandths);
+  const std::uint64_t whole = magnitude / 1000;
+  at = writeWhole(at, whole);
+  const auto& fraction = kFractions[std::size_t(magnitude - whole * 1000)];
+  std::memcpy(at, fraction.data(), 4);
+  return at + fraction[4];
+}
+
+void appendThousandths(std::string& out, double v) {
+  char text[kThousandthsSize];
+  out.append(text, writeThousandths(text, v));
 }
 
 }  // namespace qor::gfx

@@ -13,4 +13,12 @@ namespace qor::gfx {
 // finite), appended to `out`.
 void appendThousandths(std::string& out, double v);
 
+// The most characters `writeThousandths` writes (a few more than it needs,
+// for the fraction written as four bytes at once).
+inline constexpr int kThousandthsSize = 24;
+
+// `v` as `appendThousandths` writes it, to `at` (with room for
+// kThousandthsSize characters); returns the end of what it wrote.
+char* writeThousandths(char* at, double v);
+
 }  // namespace qor::gfx

@@ -266,6 +266,13 @@ void Path::transform(const glm::mat3& m) {
 
 Rect Path::bounds() const {
   BoundsBuilder out;
+  // Of lines alone (a traced or grown outline of a page's worth of points):
+  // every point is on the path, taken in order without the verbs' walk.
+  const auto curve = [](PathVerb v) { return v == PathVerb::Quad || v == PathVerb::Conic || v == PathVerb::Cubic; };
+  if (std::none_of(verbs_.begin(), verbs_.end(), curve)) {
+    for (const glm::vec2 p : points_) out.add(p);
+    return out.r;
+  }
   std::size_t pi = 0;
   std::size_t wi = 0;
   glm::vec2 last{0.0f, 0.0f};

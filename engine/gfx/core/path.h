@@ -130,6 +130,10 @@ class Path {
     return oval_.has_value();
   }
 
+  // Room for `verbs` more verbs and `points` more points, for a path built
+  // of many known parts.
+  void reserve(std::size_t verbs, std::size_t points) { makeRoom(verbs, points, 0); }
+
   // True for a path without verbs (no contour, not even a lone move).
   bool isEmpty() const { return verbs_.empty(); }
   void reset();

@@ -43,12 +43,22 @@ std::vector<std::vector<std::size_t>> groupsOf(const std::vector<Extent>& extent
     return i;
   };
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return extents[a].left < extents[b].left; });
+  // The extents that reach the one at hand along x, in no order: in one
+  // pass over them, those that end before it are taken out (the last one
+  // moved into their place) and those that meet it joined with it. The
+  // groups do not depend on the order of the joins.
   std::vector<std::size_t> open;
   for (const std::size_t i : order) {
     const Extent& e = extents[i];
-    std::erase_if(open, [&](std::size_t j) { return extents[j].right < e.left; });
-    for (const std::size_t j : open) {
-      if (extents[j].top <= e.bottom && e.top <= extents[j].bottom) parent[root(i)] = root(j);
+    for (std::size_t k = 0; k < open.size();) {
+      const Extent& other = extents[open[k]];
+      if (other.right < e.left) {
+        open[k] = open.back();
+        open.pop_back();
+        continue;
+      }
+      if (other.top <= e.bottom && e.top <= other.bottom) parent[root(i)] = root(open[k]);
+      ++k;
     }
     open.push_back(i);
   }

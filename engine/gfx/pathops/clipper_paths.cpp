@@ -1,6 +1,7 @@
 #include "engine/gfx/pathops/clipper_paths.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/gfx/core/path_flatten.h"
 
@@ -20,9 +21,32 @@ float toleranceFor(float resScale) {
 
 bool toInt(glm::vec2 p, cl::IntPoint& out) {
   if (!(std::abs(p.x) <= kMaxCoordinate) || !(std::abs(p.y) <= kMaxCoordinate)) return false;
-  out = cl::IntPoint(cl::cInt(std::llround(double(p.x) * kScale)), cl::cInt(std::llround(double(p.y) * kScale)));
+  out = cl::IntPoint(rounded(double(p.x) * kScale), rounded(double(p.y) * kScale));
   return true;
 }
+
+namespace {
+
+// The contours as Clipper's rings, each point rounded as it is made (those
+// of fewer than three points left out); failed at a point out of range.
+struct RingSink {
+  cl::Paths out;
+  cl::Path ring;
+  bool failed = false;
+
+  void begin() { ring.clear(); }
+  void add(glm::vec2 p) {
+    cl::IntPoint ip;
+    failed = failed || !toInt(p, ip);
+    ring.push_back(ip);
+  }
+  void dropLast() { ring.pop_back(); }
+  void end(bool) {
+    if (ring.size() >= 3) out.push_back(ring);
+  }
+};
+
+}  // namespace
 
 // The contours of a path as Clipper polygons (every contour closed).
 std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
@@ -30,29 +54,26 @@ std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
   for (glm::vec2 p : path.points()) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
-  cl::Paths out;
-  for (const auto& poly : flattenPath(path, tolerance)) {
-    cl::Path ring;
-    ring.reserve(poly.points.size());
-    for (glm::vec2 p : poly.points) {
-      cl::IntPoint ip;
-      if (!toInt(p, ip)) return std::nullopt;
-      ring.push_back(ip);
-    }
-    if (ring.size() >= 3) out.push_back(std::move(ring));
-  }
-  return out;
+  RingSink sink;
+  flattenContours(path, tolerance, sink);
+  if (sink.failed) return std::nullopt;
+  return std::move(sink.out);
 }
 
 Path fromClipper(const cl::Paths& paths) {
   Path out;
-  for (const auto& ring : paths) {
-    if (ring.size() < 3) continue;
-    out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
-    for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
-    out.close();
-  }
+  std::size_t points = 0;
+  for (const auto& ring : paths) points += ring.size();
+  out.reserve(points + 2 * paths.size(), points);
+  for (const auto& ring : paths) appendRing(out, ring);
   return out;
+}
+
+void appendRing(Path& out, const cl::Path& ring) {
+  if (ring.size() < 3) return;
+  out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
+  for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
+  out.close();
 }
 
 cl::PolyFillType fillOf(const Path& p) {

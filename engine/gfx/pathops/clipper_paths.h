@@ -5,8 +5,10 @@
 
 #include <clipper.hpp>
 
+#include <cmath>
 #include <optional>
 
+#include "engine/gfx/core/half_away_rounding.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/pathops/ops.h"
 
@@ -19,6 +21,14 @@ inline constexpr float kTolerance = kFlatteningTolerance;
 // kTolerance at `resScale` (kTolerance for a scale that is not above 0).
 float toleranceFor(float resScale);
 
+// `v` rounded to the nearest integer, halves away from zero, as
+// std::llround rounds it (by it beyond 2^52 and for what is not a number),
+// without the call for the millions of points of a page's outlines.
+inline ClipperLib::cInt rounded(double v) {
+  if (!(std::abs(v) < 0x1p52)) return ClipperLib::cInt(std::llround(v));
+  return ClipperLib::cInt(roundHalfAway(v));
+}
+
 // The point in Clipper's units; false beyond 1e12 in either axis.
 bool toInt(glm::vec2 p, ClipperLib::IntPoint& out);
 
@@ -30,6 +40,10 @@ std::optional<ClipperLib::Paths> toClipper(const Path& path, float tolerance);
 // Closed line contours of the polygons (those of fewer than three points
 // left out), with the winding fill rule.
 Path fromClipper(const ClipperLib::Paths& paths);
+
+// The ring as a closed line contour added to `out` as fromClipper adds it
+// (nothing for one of fewer than three points).
+void appendRing(Path& out, const ClipperLib::Path& ring);
 
 ClipperLib::PolyFillType fillOf(const Path& p);
 

@@ -20,7 +20,7 @@ std::optional<Path> grownUnion(std::span<const Path> areas, float resScale, floa
     if (!pieces) return std::nullopt;
     const auto united = area_pieces::unitedPieces(std::move(*pieces));
     if (!united) return std::nullopt;
-    return fromClipper(mitredRings(*united, double(distance) * 0.5 * kScale));
+    return mitredOutline(*united, double(distance) * 0.5 * kScale);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/pathops/clipper_paths.h"
@@ -48,6 +49,18 @@ class MiterOffsetter {
   explicit MiterOffsetter(double delta) : delta_(delta) {}
 
   cl::Path offset(const cl::Path& ring) {
+    move(ring);
+    return std::move(out_);
+  }
+
+  // The ring moved, kept until the next ring is moved.
+  const cl::Path& moved(const cl::Path& ring) {
+    move(ring);
+    return out_;
+  }
+
+ private:
+  void move(const cl::Path& ring) {
     const std::size_t n = ring.size();
     normals_.resize(n);
     for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[(j + 1) % n]);
@@ -64,12 +77,10 @@ class MiterOffsetter {
                             cuts_[j] + cuts_[(j + 1) % n] <= normals_[j].length;
       vertex(ring[j], normals_[k], normals_[j], crossing);
     }
-    return out_;
   }
 
- private:
   void push(const cl::IntPoint& v, double nx, double ny, double scale) {
-    out_.emplace_back(cl::cInt(std::llround(double(v.X) + nx * scale)), cl::cInt(std::llround(double(v.Y) + ny * scale)));
+    out_.emplace_back(rounded(double(v.X) + nx * scale), rounded(double(v.Y) + ny * scale));
   }
 
   // |delta| tan(half the turn) where the edges with normals a and b, moved,
@@ -128,6 +139,18 @@ ClipperLib::Paths mitredRings(const ClipperLib::Paths& simple, double delta) {
     if (ring.size() >= 3) moved.push_back(offsetter.offset(ring));
   }
   return moved;
+}
+
+Path mitredOutline(const ClipperLib::Paths& simple, double delta) {
+  MiterOffsetter offsetter(delta);
+  Path outline;
+  std::size_t points = 0;
+  for (const cl::Path& ring : simple) points += ring.size();
+  outline.reserve(points + 2 * simple.size(), points);
+  for (const cl::Path& ring : simple) {
+    if (ring.size() >= 3) appendRing(outline, offsetter.moved(ring));
+  }
+  return outline;
 }
 
 std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bool roundJoins, double delta,

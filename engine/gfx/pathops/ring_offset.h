@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "engine/gfx/core/path.h"
+
 namespace qor::gfx {
 
 // The area of `simple` (contours that do not overlap, outer ones in
@@ -25,5 +27,9 @@ std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bo
 // loop that makes winds the way its contour does, so that no point winds
 // against the contours.
 ClipperLib::Paths mitredRings(const ClipperLib::Paths& simple, double delta);
+
+// fromClipper(mitredRings(simple, delta)), each ring added to the outline
+// as it is moved.
+Path mitredOutline(const ClipperLib::Paths& simple, double delta);
 
 }  // namespace qor::gfx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace qor::gfx::simple_rings {
 
@@ -14,20 +15,30 @@ namespace cl = ClipperLib;
 // differences stay below 2^62).
 constexpr cl::cInt kReach = cl::cInt(1) << 30;
 
+// A point as Clipper's, without its constructor: the segments of a group
+// are held on the stack uninitialised (setting them to zero was a tenth
+// of the look).
+struct Point {
+  cl::cInt X, Y;
+  bool operator==(const Point&) const = default;
+};
+
+Point pointOf(const cl::IntPoint& p) { return {p.X, p.Y}; }
+
 // The sign of the turn from a to b to c.
-int turn(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c) {
+int turn(const Point& a, const Point& b, const Point& c) {
   const cl::cInt cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
   return cross > 0 ? 1 : cross < 0 ? -1 : 0;
 }
 
 // Whether p, on the line through a and b, lies on the segment.
-bool within(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& p) {
+bool within(const Point& a, const Point& b, const Point& p) {
   return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
          p.Y <= std::max(a.Y, b.Y);
 }
 
 // Whether the segments ab and cd share a point.
-bool meet(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c, const cl::IntPoint& d) {
+bool meet(const Point& a, const Point& b, const Point& c, const Point& d) {
   if (std::max(a.X, b.X) < std::min(c.X, d.X) || std::max(c.X, d.X) < std::min(a.X, b.X) ||
       std::max(a.Y, b.Y) < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) < std::min(a.Y, b.Y)) {
     return false;
@@ -38,13 +49,16 @@ bool meet(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c, c
          (d4 == 0 && within(c, d, b));
 }
 
+// A segment of a ring, with its extent.
 struct Segment {
-  cl::IntPoint a, b;
-  std::size_t ring, index;
+  cl::cInt left, right, top, bottom;
+  Point a, b;
+  std::uint32_t ring, index;
 };
 
 // Whether the rings' segments cross, touch or fold back nowhere, every
-// segment of some length.
+// segment of some length. Each pair of segments whose extents meet is
+// looked at, whatever their order among those of equal left ends.
 // (At most kMaxPoints segments, kept on the stack: a page of text looks at
 // thousands of glyphs.)
 bool apart(std::span<const cl::Path* const> rings) {
@@ -53,19 +67,22 @@ bool apart(std::span<const cl::Path* const> rings) {
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const cl::Path& ring = *rings[r];
     for (std::size_t i = 0; i < ring.size(); ++i) {
-      const cl::IntPoint& a = ring[i];
-      const cl::IntPoint& b = ring[(i + 1) % ring.size()];
+      const Point a = pointOf(ring[i]);
+      const Point b = pointOf(ring[i + 1 < ring.size() ? i + 1 : 0]);
       if (a == b) return false;
-      stored[used++] = {a, b, r, i};
+      stored[used++] = {std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+                        a, b, std::uint32_t(r), std::uint32_t(i)};
     }
   }
   const std::span<Segment> segments(stored.data(), used);
   // Swept along x: each segment met by those that start before it ends.
-  std::sort(segments.begin(), segments.end(),
-            [](const Segment& u, const Segment& v) { return std::min(u.a.X, u.b.X) < std::min(v.a.X, v.b.X); });
+  std::sort(segments.begin(), segments.end(), [](const Segment& u, const Segment& v) { return u.left < v.left; });
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    const cl::cInt right = std::max(segments[s].a.X, segments[s].b.X);
-    for (std::size_t t = s + 1; t < segments.size() && std::min(segments[t].a.X, segments[t].b.X) <= right; ++t) {
+    const cl::cInt right = segments[s].right;
+    for (std::size_t t = s + 1; t < segments.size() && segments[t].left <= right; ++t) {
+      // Apart along y they do not meet; neighbours share a corner, and so
+      // a part of their extents.
+      if (segments[t].top > segments[s].bottom || segments[s].top > segments[t].bottom) continue;
       const Segment& one = segments[s].ring < segments[t].ring ||
                                    (segments[s].ring == segments[t].ring && segments[s].index < segments[t].index)
                                ? segments[s]
@@ -98,7 +115,7 @@ bool inside(const cl::Path& ring, const cl::IntPoint& p) {
     if ((a.Y > p.Y) != (b.Y > p.Y)) {
       // The crossing's side of p, exactly: (p - a) against (b - a) by the
       // direction of the edge.
-      const int side = turn(a, b, p);
+      const int side = turn(pointOf(a), pointOf(b), pointOf(p));
       if ((b.Y > a.Y) ? side > 0 : side < 0) in = !in;
     }
   }

@@ -281,7 +281,7 @@ class InkFilter {
     if (!pathStart_ || !pathOfLines_ || pathPoints_.size() != 3) throw UnplacedHeldFill();
     copyTo(*pathStart_);
     out_ += '\n';
-    out_ += heldFillOperators(*state_.held, {pathPoints_[0], pathPoints_[1], pathPoints_[2]});
+    appendHeldFillOperators(out_, *state_.held, {pathPoints_[0], pathPoints_[1], pathPoints_[2]});
     copied_ = end;
     changed_ = true;
   }

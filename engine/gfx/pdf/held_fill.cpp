@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 #include "engine/gfx/core/decimal_text.h"
+#include "engine/gfx/core/half_away_rounding.h"
 
 namespace qor::gfx {
 
@@ -30,12 +34,29 @@ glm::dvec2 standInSize(const Rect& bounds) {
 
 // A point on Cairo's grid of 1/256 of its device's unit, as it would have
 // drawn the point itself (the stream's space is its device's), written to
-// a thousandth as Cairo writes it.
-void appendPoint(std::string& out, glm::dvec2 p) {
-  const auto onGrid = [](double v) { return std::isfinite(v) ? std::round(v * 256.0) / 256.0 : 0.0; };
-  appendThousandths(out, onGrid(p.x));
-  out += ' ';
-  appendThousandths(out, onGrid(p.y));
+// a thousandth as Cairo writes it, to `at`; returns the end of it.
+char* writePoint(char* at, glm::dvec2 p) {
+  const auto onGrid = [](double v) { return std::isfinite(v) ? roundHalfAway(v * 256.0) / 256.0 : 0.0; };
+  at = writeThousandths(at, onGrid(p.x));
+  *at++ = ' ';
+  return writeThousandths(at, onGrid(p.y));
+}
+
+char* writeText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// The most bytes the operators of an outline of `verbs` take: six numbers
+// and their spaces and operator for a curve, two for a point, the fill
+// operator at the end.
+std::size_t operatorsBound(std::span<const PathVerb> verbs) {
+  constexpr std::size_t kPoint = 2 * kThousandthsSize + 2;
+  std::size_t bound = 4;
+  for (const PathVerb verb : verbs) {
+    bound += verb == PathVerb::Quad || verb == PathVerb::Cubic ? 3 * kPoint + 3 : kPoint + 3;
+  }
+  return bound;
 }
 
 // Where the stand-in of `fill` (of `width` x `height`) lies at `corners`:
@@ -85,7 +106,7 @@ Path standInOf(const Rect& bounds) {
   return stand;
 }
 
-std::string heldFillOperators(const HeldFill& fill, const std::array<glm::dvec2, 3>& corners) {
+void appendHeldFillOperators(std::string& out, const HeldFill& fill, const std::array<glm::dvec2, 3>& corners) {
   const glm::dvec2 size = standInSize(fill.bounds);
   // The stand-in's corners as the page drew them: its points were rounded
   // to floats as these are.
@@ -94,49 +115,46 @@ std::string heldFillOperators(const HeldFill& fill, const std::array<glm::dvec2,
   const Placement place = placementOf(fill, corners, width, height);
   const Path& outline = *fill.outline;
   const auto points = outline.points();
-  std::string out;
-  out.reserve(points.size() * 19 + 8);
-  std::size_t at = 0;
-  for (const PathVerb verb : outline.verbs()) {
-    switch (verb) {
-      case PathVerb::Move:
-        appendPoint(out, place(points[at++]));
-        out += " m\n";
-        break;
-      case PathVerb::Line:
-        appendPoint(out, place(points[at++]));
-        out += " l\n";
-        break;
-      case PathVerb::Quad: {
-        // The quadratic curve as the cubic of the same points.
-        const glm::dvec2 from = place(points[at - 1]);
-        const glm::dvec2 control = place(points[at]);
-        const glm::dvec2 to = place(points[at + 1]);
-        appendPoint(out, from + (control - from) * (2.0 / 3.0));
-        out += ' ';
-        appendPoint(out, to + (control - to) * (2.0 / 3.0));
-        out += ' ';
-        appendPoint(out, to);
-        out += " c\n";
-        at += 2;
-        break;
-      }
-      case PathVerb::Cubic:
-        for (int k = 0; k < 3; ++k) {
-          appendPoint(out, place(points[at++]));
-          out += k < 2 ? " " : " c\n";
+  const std::size_t start = out.size();
+  // Written straight into the text's room, made once for all of it.
+  out.resize_and_overwrite(start + operatorsBound(outline.verbs()), [&](char* data, std::size_t) {
+    char* at = data + start;
+    std::size_t i = 0;
+    for (const PathVerb verb : outline.verbs()) {
+      switch (verb) {
+        case PathVerb::Move:
+          at = writeText(writePoint(at, place(points[i++])), " m\n");
+          break;
+        case PathVerb::Line:
+          at = writeText(writePoint(at, place(points[i++])), " l\n");
+          break;
+        case PathVerb::Quad: {
+          // The quadratic curve as the cubic of the same points.
+          const glm::dvec2 from = place(points[i - 1]);
+          const glm::dvec2 control = place(points[i]);
+          const glm::dvec2 to = place(points[i + 1]);
+          at = writePoint(at, from + (control - from) * (2.0 / 3.0));
+          *at++ = ' ';
+          at = writePoint(at, to + (control - to) * (2.0 / 3.0));
+          *at++ = ' ';
+          at = writeText(writePoint(at, to), " c\n");
+          i += 2;
+          break;
         }
-        break;
-      case PathVerb::Close:
-        out += "h\n";
-        break;
-      case PathVerb::Conic:
-        at += 2;
-        break;
+        case PathVerb::Cubic:
+          for (int k = 0; k < 3; ++k) at = writeText(writePoint(at, place(points[i++])), k < 2 ? " " : " c\n");
+          break;
+        case PathVerb::Close:
+          at = writeText(at, "h\n");
+          break;
+        case PathVerb::Conic:
+          i += 2;
+          break;
+      }
     }
-  }
-  out += outline.fillRule() == FillRule::EvenOdd ? "f*" : "f";
-  return out;
+    at = writeText(at, outline.fillRule() == FillRule::EvenOdd ? "f*" : "f");
+    return std::size_t(at - data);
+  });
 }
 
 }  // namespace qor::gfx

@@ -42,11 +42,12 @@ HeldFill holdFill(const Path& path, const Matrix& toDevice);
 // wherever any of the outline can be seen. Filled by the nonzero rule.
 Path standInOf(const Rect& bounds);
 
-// The outline of `fill` as PDF path operators, each on a line of its own,
-// ended by its fill operator ("f", or "f*" by the even-odd rule), in the
-// space where the stand-in's three corners are `corners` (in their order
-// above): its points on Cairo's grid of 1/256 of a unit, where Cairo puts
-// the points it draws, written to a thousandth as Cairo writes them.
-std::string heldFillOperators(const HeldFill& fill, const std::array<glm::dvec2, 3>& corners);
+// The outline of `fill` as PDF path operators appended to `out`, each on a
+// line of its own, ended by its fill operator ("f", or "f*" by the even-odd
+// rule), in the space where the stand-in's three corners are `corners` (in
+// their order above): its points on Cairo's grid of 1/256 of a unit, where
+// Cairo puts the points it draws, written to a thousandth as Cairo writes
+// them.
+void appendHeldFillOperators(std::string& out, const HeldFill& fill, const std::array<glm::dvec2, 3>& corners);
 
 }  // namespace qor::gfx

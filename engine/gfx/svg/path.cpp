@@ -3,7 +3,9 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <span>
 
 #include <glm/vec2.hpp>
 
@@ -358,28 +360,35 @@ class Parser {
   char previous_ = 0;
 };
 
+// Writes path data straight into room made for all of it (pathData's
+// bound).
 class Writer {
  public:
+  // The most a number takes with its space: the shortest form of a float
+  // is at most 15 characters. Its text is copied at this size.
+  static constexpr std::size_t kNumberSize = kThousandthsSize + 1;
+
   // To a thousandth where `thousandths`, else each number in the shortest
-  // form of its float.
-  explicit Writer(bool thousandths = false) : thousandths_(thousandths) {}
+  // form of its float; from `at` on.
+  Writer(char* at, bool thousandths) : at_(at), thousandths_(thousandths) {}
+
+  char* end() const { return at_; }
 
   void command(char letter) {
-    out_.push_back(letter);
+    *at_++ = letter;
     afterLetter_ = true;
   }
 
   void number(double v) {
-    if (thousandths_) {
-      if (!afterLetter_ && !(v < 0.0 && std::llround(v * 1000.0) != 0)) out_.push_back(' ');
-      appendThousandths(out_, v);
-      afterLetter_ = false;
-      return;
-    }
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-    if (!afterLetter_ && buf[0] != '-') out_.push_back(' ');
-    out_.append(buf, res.ptr);
+    // A space where no letter or minus sign parts the number from the one
+    // before it; the text copied at its full size (a copy the compiler
+    // makes of a few words), then cut to the number's.
+    char text[kNumberSize + 1] = {};
+    text[0] = ' ';
+    const char* const end = thousandths_ ? writeThousandths(text + 1, v) : writeShortest(text + 1, v);
+    const char* const from = afterLetter_ || text[1] == '-' ? text + 1 : text;
+    std::memcpy(at_, from, kNumberSize);
+    at_ += end - from;
     afterLetter_ = false;
   }
 
@@ -389,8 +398,8 @@ class Writer {
   }
 
   void flag(bool on) {
-    if (!afterLetter_) out_.push_back(' ');
-    out_.push_back(on ? '1' : '0');
+    if (!afterLetter_) *at_++ = ' ';
+    *at_++ = on ? '1' : '0';
     afterLetter_ = false;
   }
 
@@ -413,9 +422,6 @@ class Writer {
     point(to + (control - to) * k);
     point(to);
   }
-
-  std::string take() { return std::move(out_); }
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
  private:
   // An elliptic conic is the image of the unit-circle arc from angle -t to
@@ -450,7 +456,11 @@ class Writer {
     return true;
   }
 
-  std::string out_;
+  static char* writeShortest(char* at, double v) {
+    return std::to_chars(at, at + kThousandthsSize, static_cast<float>(v)).ptr;
+  }
+
+  char* at_;
   bool afterLetter_ = false;
   bool thousandths_ = false;
 };
@@ -473,11 +483,26 @@ std::string toSvgPathDataInThousandths(const Path& path) { return pathData(path,
 
 namespace {
 
-std::string pathData(const Path& path, bool thousandths) {
-  Writer out(thousandths);
+// The most bytes the path data of `verbs` takes: a letter and the most
+// numbers of each (an arc's five and two flags, or a conic's cubic).
+std::size_t pathDataBound(std::span<const PathVerb> verbs) {
+  constexpr std::size_t kNumber = Writer::kNumberSize;
+  std::size_t bound = 1;
+  for (const PathVerb verb : verbs) {
+    switch (verb) {
+      case PathVerb::Move:
+      case PathVerb::Line: bound += 1 + 2 * kNumber; break;
+      case PathVerb::Quad: bound += 1 + 4 * kNumber; break;
+      case PathVerb::Conic:
+      case PathVerb::Cubic: bound += 1 + 6 * kNumber + 4; break;
+      case PathVerb::Close: bound += 1; break;
+    }
+  }
+  return bound;
+}
+
+void writePathData(Writer& out, const Path& path) {
   const auto points = path.points();
-  // About what a point takes, to spare copies of the text as it grows.
-  out.reserve(points.size() * (thousandths ? 16 : 18) + path.verbs().size());
   const auto weights = path.conicWeights();
   std::size_t pi = 0;
   std::size_t wi = 0;
@@ -519,7 +544,18 @@ std::string pathData(const Path& path, bool thousandths) {
         break;
     }
   }
-  return out.take();
+}
+
+std::string pathData(const Path& path, bool thousandths) {
+  std::string text;
+  // Room for the most it can take, made once (what is not written to is
+  // not touched), and the text cut to what was written.
+  text.resize_and_overwrite(pathDataBound(path.verbs()), [&](char* data, std::size_t) {
+    Writer out(data, thousandths);
+    writePathData(out, path);
+    return std::size_t(out.end() - data);
+  });
+  return text;
 }
 
 }  // namespace

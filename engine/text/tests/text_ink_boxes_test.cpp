@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/cairo/surface.h"
+#include "engine/text/glyph_outlines_once.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_character_ink_boxes.h"
@@ -23,6 +26,7 @@ namespace {
 
 using testing::kDejaVu;
 using testing::kEmoji;
+using testing::kInter;
 using testing::oneRun;
 using testing::TextEngine;
 
@@ -112,6 +116,38 @@ TEST(TextGlyphOutlines, FillWhatDrawingFillsAlsoWhereGlyphsOverlap) {
     }
     EXPECT_GT(inked, 300) << c.text;
     EXPECT_LT(different, inked / 100 + 2) << c.text;
+  }
+}
+
+// Outlines taken once for many texts are those taken from the font for
+// each glyph: seeded texts of runs in two fonts and several sizes (the
+// same glyph of a font at another size is another outline), one keeper of
+// outlines for all of them.
+TEST(TextGlyphOutlines, OutlinesTakenOnceForManyTextsAreThoseOfTheFont) {
+  TextEngine engine;
+  const char* words[] = {"menu", "soup", "Salad", "grilled", "fish", "42.50", "Tea", "coffee", "AVA", "fi"};
+  const std::string fonts[] = {kDejaVu, kInter};
+  const float sizes[] = {9.0f, 12.0f, 12.5f, 30.0f};
+  GlyphOutlinesOnce once;
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    TextShapingRequest request;
+    for (int r = 0; r < 3; ++r) {
+      const std::size_t start = request.text.size();
+      for (int w = 0; w < 4; ++w) request.text += std::string(words[random() % 10]) + (w == 1 ? "\n" : " ");
+      TextShapingRun run;
+      run.start = std::int32_t(start);
+      run.end = std::int32_t(request.text.size());
+      run.style.fontFileUri = fonts[random() % 2];
+      run.style.fontSize = sizes[random() % 4];
+      run.style.finalPass = true;
+      request.runs.push_back(run);
+    }
+    const ShapedTextBlock block = engine.layout(request, {400, 300});
+    const std::optional<gfx::Path> kept = textOutlinePath(block, true, false, &once);
+    ASSERT_TRUE(kept.has_value()) << seed;
+    EXPECT_FALSE(kept->isEmpty()) << seed;
+    EXPECT_TRUE(*kept == drawnGlyphOutlines(block, true)) << seed;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/shapes/vector_path_shape_block.h"
 
 #include <charconv>
+#include <optional>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -88,19 +89,23 @@ void VectorPathBlock::updateShapePath(core::ServiceRegistry& services, Entity en
     IDesignBlock::updateShapePath(services, entity, request);
     return;
   }
-  const VectorPath props = *found;
+  // Read in place (the path data of an underlayer is a page's worth of
+  // glyphs), and copied only where the legacy rounding is turned off.
+  const VectorPath* props = found;
+  std::optional<VectorPath> asFound;
   const float w = request.frame.dimensions.x;
   const float h = request.frame.dimensions.y;
-  bool legacy = props.useLegacyRounding;
-  std::array<float, 4> parameters = outlineParameters(props);
-  if (shapeCacheMatches(request.cache, props.path, w, h, 0, parameters, 3)) return;
-  if (legacy && request.cache.key == props.path && request.cache.size.x == w && request.cache.size.y == h &&
-      !(request.cache.parameters[0] == props.cornerRadius)) {
+  bool legacy = props->useLegacyRounding;
+  std::array<float, 4> parameters = outlineParameters(*props);
+  if (shapeCacheMatches(request.cache, props->path, w, h, 0, parameters, 3)) return;
+  if (legacy && request.cache.key == props->path && request.cache.size.x == w && request.cache.size.y == h &&
+      !(request.cache.parameters[0] == props->cornerRadius)) {
+    props = &asFound.emplace(*found);
     registry.patch<VectorPath>(entity, [](VectorPath& p) { p.useLegacyRounding = false; });
     legacy = false;
     parameters[1] = 0.0f;
   }
-  storeShapeCache(request.cache, props.path, w, h, 0, parameters, buildVectorPathOutline(props, legacy, w, h));
+  storeShapeCache(request.cache, props->path, w, h, 0, parameters, buildVectorPathOutline(*props, legacy, w, h));
 }
 
 void writeVectorPathProps(cereal::JSONOutputArchive& archive, const VectorPath& props) {

@@ -13,7 +13,8 @@
 
 namespace qor::designblocks {
 
-std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block, bool merged) {
+std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block, bool merged,
+                                            text::GlyphOutlinesOnce* outlines) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (!registry.valid(block) || services.getService<text::ITextService>() == nullptr) return std::nullopt;
   const auto* props = registry.tryGet<Text>(block);
@@ -22,7 +23,9 @@ std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs
   // Shaped as drawing shapes it.
   const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
                                                   textFontScaleOf(services, block));
-  if (!props->baselinePath) return text::textOutlinePath(*result.shaped, textShowsHiddenLines(services, block), merged);
+  if (!props->baselinePath) {
+    return text::textOutlinePath(*result.shaped, textShowsHiddenLines(services, block), merged, outlines);
+  }
   // Text on a path has its glyphs placed only once layout has measured the
   // path.
   const auto* onPath = registry.tryGet<TextOnPathContours>(block);

@@ -8,6 +8,10 @@
 #include "engine/ecs/entity.h"
 #include "engine/gfx/core/path.h"
 
+namespace qor::text {
+class GlyphOutlinesOnce;
+}  // namespace qor::text
+
 namespace qor::designblocks {
 
 // The outline of the glyphs the text block draws, in the block's own
@@ -19,7 +23,9 @@ namespace qor::designblocks {
 // whose path layout has not measured yet, and when a glyph is drawn as a
 // picture (a colour emoji) that has no outline. Not `merged`: the glyphs'
 // outlines as they are (text::textOutlinePath), for a caller that unites
-// them itself.
-std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block, bool merged = true);
+// them itself. Off a path the glyphs' outlines are taken from `outlines`
+// where given (a caller's for many texts).
+std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block, bool merged = true,
+                                            text::GlyphOutlinesOnce* outlines = nullptr);
 
 }  // namespace qor::designblocks

@@ -2,6 +2,7 @@
 // (and a bare point) left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -39,6 +40,32 @@ TEST(DecimalTextTest, ReadsBackAsPrintfWritesThem) {
     char printed[64];
     std::snprintf(printed, sizeof printed, "%.3f", v);
     EXPECT_NEAR(std::strtod(printed, nullptr), std::strtod(text.c_str(), nullptr), 0.0010001) << text;
+  }
+}
+
+// The text as the rounded thousandths' whole and fraction printed apart,
+// over seeded numbers of every size the writers see and past the limits.
+TEST(DecimalTextTest, WritesTheRoundedThousandthsDigitForDigit) {
+  const auto expected = [](double v) {
+    const double scaled = std::isfinite(v) ? std::clamp(v, -1e12, 1e12) * 1000.0 : 0.0;
+    const long long t = static_cast<long long>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+    const unsigned long long magnitude = t < 0 ? 0ULL - static_cast<unsigned long long>(t) : t;
+    char text[64];
+    int n = std::snprintf(text, sizeof text, "%s%llu.%03llu", t < 0 ? "-" : "", magnitude / 1000, magnitude % 1000);
+    while (text[n - 1] == '0') --n;
+    if (text[n - 1] == '.') --n;
+    return std::string(text, std::size_t(n));
+  };
+  std::mt19937 random(133);
+  std::uniform_real_distribution<double> exponents(-5.0, 13.5);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = (random() % 2 == 0 ? -1.0 : 1.0) * std::pow(10.0, exponents(random));
+    const double ongrid = std::round(v * 256.0) / 256.0;
+    EXPECT_EQ(written(v), expected(v)) << v;
+    EXPECT_EQ(written(ongrid), expected(ongrid)) << ongrid;
+    char text[kThousandthsSize];
+    const char* end = writeThousandths(text, v);
+    EXPECT_LE(end - text, kThousandthsSize - 4) << v;
   }
 }
 

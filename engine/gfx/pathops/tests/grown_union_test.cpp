@@ -10,8 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/grown_union.h"
 #include "engine/gfx/pathops/ops.h"
+#include "engine/gfx/pathops/ring_offset.h"
 #include "engine/gfx/pathops/strip_union.h"
 #include "engine/gfx/pathops/tests/area_measures.h"
 
@@ -155,6 +157,26 @@ TEST(GrownUnionTest, ContoursAreTakenAsTheyAreOnlyWhereTheyAreSimple) {
     ASSERT_TRUE(grown.has_value());
     const auto reference = offsetUnion(areas, 1.0f, false, 2.0f);
     EXPECT_NEAR(area(*simplifyPath(*grown)), area(*reference), 1e-2);
+  }
+}
+
+// The outline that the rings make as each is moved is the one of the moved
+// rings taken together, point for point: seeded rows of glyphs and pages
+// of shapes, grown and shrunk.
+TEST(GrownUnionTest, RingsMovedOneByOneMakeTheOutlineOfTheMovedRings) {
+  for (const std::uint32_t seed : {11u, 12u, 13u}) {
+    for (const std::vector<Path>& areas : {glyphRowsOf(seed, 4, 30), shapesOf(seed, 60, 400.0f, 70.0f)}) {
+      for (const Path& area : areas) {
+        const auto rings = clipper_paths::toClipper(area, 0.25f);
+        ASSERT_TRUE(rings.has_value());
+        ClipperLib::Paths simple;
+        ClipperLib::SimplifyPolygons(*rings, simple, ClipperLib::pftNonZero);
+        for (const double delta : {-300.0, 2048.0, 9000.0}) {
+          EXPECT_TRUE(mitredOutline(simple, delta) == clipper_paths::fromClipper(mitredRings(simple, delta)))
+              << seed << " " << delta;
+        }
+      }
+    }
   }
 }
 
