@@ -54,6 +54,9 @@ class CollectedBlocks {
   // once), without a search; anywhere else it stays.
   void eraseNewest(ecs::Entity e) {
     while (!blocks_.empty() && blocks_.back() == e) blocks_.pop_back();
+    // A removal noted before the entries just dropped reaches no further
+    // than the array now does: what comes after it comes after the removal.
+    for (Erased& erased : erased_) erased.before = std::min(erased.before, blocks_.size());
   }
   bool contains(ecs::Entity e) const {
     settle();

@@ -150,6 +150,21 @@ TEST(CollectedBlocksTest, RemovalsFromALongArrayBetweenAdds) {
 // loaded one after another before an update: each load tells every block it
 // destroys and every block it makes, under the ids of its document) hold at
 // most about twice their number, and still the blocks a standard set holds.
+// A block taken back as the newest entry of a long array after a removal
+// was noted: a block told after both stays, also where it lands where the
+// dropped entry stood.
+TEST(CollectedBlocksTest, TheNewestTakenBackAfterANotedRemoval) {
+  CollectedBlocks blocks;
+  for (std::uint32_t i = 0; i < 2000; ++i) blocks.insert(Entity{i});
+  blocks.insert(Entity{4000});
+  blocks.erase(Entity{5000});
+  blocks.eraseNewest(Entity{4000});
+  blocks.insert(Entity{5000});
+  EXPECT_TRUE(blocks.contains(Entity{5000}));
+  EXPECT_FALSE(blocks.contains(Entity{4000}));
+  EXPECT_EQ(blocks.size(), 2001u);
+}
+
 TEST(CollectedBlocksTest, BlocksToldAgainWithoutARead) {
   constexpr std::uint32_t kBlocks = 3000;
   for (const std::uint32_t seed : {3u, 31u, 2024u}) {
