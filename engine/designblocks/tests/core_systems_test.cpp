@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -768,6 +769,166 @@ TEST(TrackedWalk, EveryPassMatchesAWalkOfTheWholeTree) {
     EXPECT_EQ(tracked[i].updated, whole[i].updated);
     EXPECT_EQ(tracked[i].children, whole[i].children);
     EXPECT_EQ(tracked[i].blocks, whole[i].blocks);
+  }
+}
+
+// Seeded random edits of a scene of several pages, most confined to one or
+// two pages (blocks and generators attached, destroyed, moved to another
+// page or group, reordered, their scene references rewritten; a change-only
+// block now and then), by a tracked run, which walks the changed pages only,
+// and by one that walks the whole tree in every pass. After every pass both
+// hold the same tree: types, generated marks, scene and root references and
+// the lists of children, told apart by place, not by entity (the two may
+// generate in another order), and as many updates of blocks that update
+// every frame; a change-only block the tracked run updated, the whole walk
+// updated too.
+class SeededPageWorld : public SystemsTest {
+ public:
+  explicit SeededPageWorld(bool tracked) {
+    if (tracked) services.add(std::make_unique<DesignBlocksWalkTracker>());
+    types_->add(kChangeOnly, std::make_unique<ChangeOnlyBlock>());
+  }
+  void TestBody() override {}
+
+  std::string describe(Entity block, Entity root) {
+    const auto& r = reg();
+    std::string out = r.get<DesignBlockType>(block).key;
+    if (r.allOf<GeneratedDesignBlockTag>(block)) out += " generated";
+    const auto* sceneRef = r.tryGet<scene::SceneRef>(block);
+    out += sceneRef != nullptr && sceneRef->value == root ? " in-scene" : " elsewhere";
+    const auto* rootElement = r.tryGet<RootElement>(block);
+    if (rootElement != nullptr && rootElement->value == block) out += " own-root";
+    out += " [";
+    if (const auto* list = r.tryGet<scene::Children>(block)) {
+      for (const Entity child : list->value) out += r.valid(child) ? describe(child, root) + ", " : "gone, ";
+    }
+    return out + "]";
+  }
+
+  std::vector<Entity> below(Entity top) {
+    std::vector<Entity> all{top};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (const Entity child : children(all[i])) all.push_back(child);
+    }
+    return all;
+  }
+
+  void edit(std::mt19937& random, const std::vector<Entity>& pages) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const Entity page = pages[pick(pages.size())];
+    std::vector<Entity> blocks = below(page);
+    std::erase_if(blocks, [&](Entity b) { return b == page || reg().allOf<GeneratedDesignBlockTag>(b); });
+    std::vector<Entity> parents{page};
+    for (const Entity b : blocks) {
+      if (reg().get<DesignBlockType>(b).key == kGroup) parents.push_back(b);
+    }
+    const unsigned choice = random() % 10;
+    if (choice < 4 || blocks.empty()) {
+      static const char* const kinds[] = {kGraphic, kGroup, kChangeOnly, kGenerator};
+      const char* kind = kinds[pick(4)];
+      const Entity parent = parents[pick(parents.size())];
+      if (kind == kGenerator) {
+        TestGeneratorProps props;
+        props.designBlocks = 1 + static_cast<int>(pick(2));
+        props.keep = pick(2) == 0;
+        generator(parent, props);
+      } else {
+        attach(create(kind), parent);
+      }
+      return;
+    }
+    const Entity block = blocks[pick(blocks.size())];
+    if (choice < 5) {
+      DesignBlockActions::destroyBlock(services, block);
+    } else if (choice < 7) {
+      const Entity other = pages[pick(pages.size())];
+      std::vector<Entity> targets{other};
+      for (const Entity b : below(other)) {
+        if (reg().get<DesignBlockType>(b).key == kGroup) targets.push_back(b);
+      }
+      const std::vector<Entity> own = below(block);
+      std::erase_if(targets, [&](Entity t) { return std::find(own.begin(), own.end(), t) != own.end(); });
+      if (!targets.empty()) attach(block, targets[pick(targets.size())]);
+    } else if (choice < 9) {
+      const Entity parent = reg().get<scene::Parent>(block).value;
+      DesignBlockActions::insertChild(scene(), block, static_cast<int>(pick(children(parent).size())), true);
+    } else {
+      reg().replace<scene::SceneRef>(block, scene::SceneRef{ecs::nullEntity});
+    }
+  }
+
+  struct PassRecord {
+    std::string tree;
+    std::size_t blocks = 0;
+    std::size_t everyFrameUpdates = 0;
+    std::vector<std::string> changeOnlyUpdated;
+    bool operator==(const PassRecord&) const = default;
+  };
+
+  std::vector<PassRecord> play(unsigned seed) {
+    std::mt19937 random(seed);
+    const SceneTree tree = makeScene();
+    std::vector<Entity> pages{tree.page};
+    for (int p = 0; p < 4; ++p) {
+      pages.push_back(create(kPage));
+      attach(pages.back(), tree.scene);
+    }
+    for (const Entity page : pages) attach(create(kGraphic), page);
+    std::vector<PassRecord> out;
+    for (int step = 0; step < 40; ++step) {
+      edit(random, pages);
+      if (random() % 3 == 0) continue;
+      callLog() = CallLog{};
+      runBlocks();
+      PassRecord record;
+      record.tree = describe(tree.scene, tree.scene);
+      record.blocks = reg().findStorage<DesignBlockType>()->size();
+      for (const Entity e : callLog().updated) {
+        if (!reg().valid(e)) continue;
+        if (reg().get<DesignBlockType>(e).key == kChangeOnly) {
+          record.changeOnlyUpdated.push_back(pathOf(e));
+        } else {
+          ++record.everyFrameUpdates;
+        }
+      }
+      std::sort(record.changeOnlyUpdated.begin(), record.changeOnlyUpdated.end());
+      out.push_back(std::move(record));
+    }
+    return out;
+  }
+
+  // The block's place: the indexes of its way down from the scene.
+  std::string pathOf(Entity block) {
+    std::string out;
+    for (Entity at = block; reg().allOf<scene::Parent>(at);) {
+      const Entity parent = reg().get<scene::Parent>(at).value;
+      if (!reg().valid(parent)) break;
+      const std::vector<Entity> list = children(parent);
+      out = std::to_string(std::find(list.begin(), list.end(), at) - list.begin()) + "." + out;
+      at = parent;
+    }
+    return out;
+  }
+};
+
+TEST(TrackedWalk, SeededPageEditsMatchAWalkOfTheWholeTree) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto whole = SeededPageWorld(false).play(seed);
+    const auto tracked = SeededPageWorld(true).play(seed);
+    ASSERT_EQ(whole.size(), tracked.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE("pass " + std::to_string(i));
+      ASSERT_EQ(tracked[i].tree, whole[i].tree);
+      EXPECT_EQ(tracked[i].blocks, whole[i].blocks);
+      EXPECT_EQ(tracked[i].everyFrameUpdates, whole[i].everyFrameUpdates);
+      // The tracked run updates the change-only blocks of the changed pages
+      // only; the whole walk updates every one of them.
+      for (const std::string& place : tracked[i].changeOnlyUpdated) {
+        EXPECT_TRUE(std::binary_search(whole[i].changeOnlyUpdated.begin(), whole[i].changeOnlyUpdated.end(), place))
+            << place;
+      }
+    }
   }
 }
 

@@ -1,0 +1,27 @@
+// The pages that a change of the block tree is confined to: each block the
+// change names hangs below one of them now, or did when the per-frame block
+// system's walk last reached it. A block of the change that hangs below the
+// root scene elsewhere (the scene itself, its camera, a block not below a
+// page) or below a page the last walk did not reach (a new page, one culled
+// then) confines it to no pages: the whole tree is walked. A block that
+// hangs below no root scene and was not reached (made, not attached yet;
+// in another scene) adds no page: no walk reaches it.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::ecs {
+class Registry;
+}
+
+namespace qor::designblocks {
+
+class DesignBlocksWalkTracker;
+
+std::optional<std::vector<ecs::Entity>> changedPages(const ecs::Registry& reg, const DesignBlocksWalkTracker& tracker,
+                                                     ecs::Entity root, const std::vector<ecs::Entity>& changed);
+
+}  // namespace qor::designblocks
