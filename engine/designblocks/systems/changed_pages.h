@@ -20,8 +20,21 @@ class Registry;
 namespace qor::designblocks {
 
 class DesignBlocksWalkTracker;
+class PostLayoutChangeTracker;
 
+// For the per-frame block walk.
 std::optional<std::vector<ecs::Entity>> changedPages(const ecs::Registry& reg, const DesignBlocksWalkTracker& tracker,
                                                      ecs::Entity root, const std::vector<ecs::Entity>& changed);
+
+// For the post-layout walk, where a fill or shape block out of the tree
+// stands for the blocks it serves, and one that serves none and was not
+// walked confines the change to no pages.
+std::optional<std::vector<ecs::Entity>> changedPages(const ecs::Registry& reg, const PostLayoutChangeTracker& tracker,
+                                                     ecs::Entity root, const std::vector<ecs::Entity>& changed);
+
+// The child of `root` on the block's way up (the block itself when it is
+// one); null when the way ends elsewhere. `isRoot` tells whether the block
+// is `root`.
+ecs::Entity topBelowRoot(const ecs::Registry& reg, ecs::Entity root, ecs::Entity block, bool& isRoot);
 
 }  // namespace qor::designblocks

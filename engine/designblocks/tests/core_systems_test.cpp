@@ -1064,5 +1064,145 @@ TEST(TrackedPostLayout, EveryPassMatchesAWalkOfTheWholeTree) {
   EXPECT_EQ(quiet[3], all) << "touched blocks in walk order";
 }
 
+// Seeded random edits of a scene of several pages, most confined to one or
+// two pages (framed graphics and groups attached, moved, destroyed, moved to
+// another page, reordered; a fill that starts and stops following its
+// content; graphic props taken and given back), post-laid out by a run that
+// walks only the pages the changes are confined to and by one that walks
+// the whole tree in every pass: both post-lay out the same blocks in every
+// pass, and each page's blocks in the same order.
+class SeededPostLayoutWorld : public SystemsTest {
+ public:
+  explicit SeededPostLayoutWorld(bool wholeWalks) : wholeWalks_(wholeWalks) {
+    tracker_ = &services.add(std::make_unique<PostLayoutChangeTracker>());
+  }
+  void TestBody() override {}
+
+  Entity framed(const char* kind, Entity parent) {
+    const Entity g = create(kind);
+    attach(g, parent);
+    reg().emplace<DesignBlockFrame>(g);
+    if (kind == kGraphic) reg().emplace<GraphicProps>(g);
+    return g;
+  }
+
+  std::vector<Entity> below(Entity top) {
+    std::vector<Entity> all{top};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (const Entity child : children(all[i])) all.push_back(child);
+    }
+    return all;
+  }
+
+  void edit(std::mt19937& random) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const Entity page = pages[pick(pages.size())];
+    std::vector<Entity> blocks = below(page);
+    blocks.erase(blocks.begin());
+    const auto groupsOf = [&](Entity top) {
+      std::vector<Entity> out{top};
+      for (const Entity b : below(top)) {
+        if (reg().get<DesignBlockType>(b).key == kGroup) out.push_back(b);
+      }
+      return out;
+    };
+    const unsigned choice = random() % 12;
+    if (choice < 3 || blocks.empty()) {
+      const std::vector<Entity> parents = groupsOf(page);
+      framed(pick(3) == 0 ? kGroup : kGraphic, parents[pick(parents.size())]);
+      return;
+    }
+    const Entity block = blocks[pick(blocks.size())];
+    const bool graphic = reg().get<DesignBlockType>(block).key == kGraphic;
+    if (choice < 5) {
+      reg().patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.origin.x += 1.0f; });
+    } else if (choice < 6) {
+      DesignBlockActions::destroyBlock(services, block);
+    } else if (choice < 7) {
+      std::vector<Entity> targets = groupsOf(pages[pick(pages.size())]);
+      const std::vector<Entity> own = below(block);
+      std::erase_if(targets, [&](Entity t) { return std::find(own.begin(), own.end(), t) != own.end(); });
+      if (!targets.empty()) attach(block, targets[pick(targets.size())]);
+    } else if (choice < 8) {
+      const Entity parent = reg().get<scene::Parent>(block).value;
+      DesignBlockActions::insertChild(scene(), block, static_cast<int>(pick(children(parent).size())), true);
+    } else if (choice < 9 && graphic) {
+      reg().emplaceOrReplace<types::ContentFillMode>(block, pick(2) == 0 ? types::ContentFillMode::Cover
+                                                                          : types::ContentFillMode::Crop);
+    } else if (choice < 10 && graphic) {
+      const Entity fill = fillOf(block);
+      if (reg().allOf<editor::CroppableTag>(fill)) {
+        reg().remove<editor::CroppableTag>(fill);
+      } else {
+        reg().emplace<editor::CroppableTag>(fill);
+      }
+    } else if (choice < 11 && graphic) {
+      if (reg().allOf<GraphicProps>(block)) {
+        reg().remove<GraphicProps>(block);
+      } else {
+        reg().emplace<GraphicProps>(block);
+      }
+    } else {
+      reg().patch<DesignBlockFrame>(page, [](DesignBlockFrame& f) { f.dimensions.x += 1.0f; });
+    }
+  }
+
+  // Per pass: the blocks post-laid out, sorted, then those of each page in
+  // their order.
+  std::vector<std::vector<Entity>> play(unsigned seed) {
+    std::mt19937 random(seed);
+    const SceneTree tree = makeScene();
+    reg().emplace<DesignBlockFrame>(tree.scene);
+    pages = {tree.page};
+    for (int p = 0; p < 4; ++p) {
+      pages.push_back(create(kPage));
+      attach(pages.back(), tree.scene);
+    }
+    for (const Entity page : pages) {
+      reg().emplaceOrReplace<DesignBlockFrame>(page);
+      framed(kGraphic, page);
+    }
+    std::vector<std::vector<Entity>> out;
+    for (int step = 0; step < 40; ++step) {
+      edit(random);
+      if (random() % 3 == 0) continue;
+      callLog().postLaidOut.clear();
+      if (wholeWalks_) tracker_->walkChanged = true;
+      runPostLayout();
+      std::vector<Entity> all = callLog().postLaidOut;
+      std::sort(all.begin(), all.end());
+      out.push_back(all);
+      for (const Entity page : pages) {
+        const std::vector<Entity> own = below(page);
+        std::vector<Entity> ordered;
+        for (const Entity e : callLog().postLaidOut) {
+          if (std::find(own.begin(), own.end(), e) != own.end()) ordered.push_back(e);
+        }
+        out.push_back(ordered);
+      }
+    }
+    return out;
+  }
+
+  std::vector<Entity> pages;
+
+ private:
+  bool wholeWalks_;
+  PostLayoutChangeTracker* tracker_ = nullptr;
+};
+
+TEST(TrackedPostLayout, SeededPageEditsMatchAWalkOfTheWholeTree) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto whole = SeededPostLayoutWorld(true).play(seed);
+    const auto tracked = SeededPostLayoutWorld(false).play(seed);
+    ASSERT_EQ(whole.size(), tracked.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      ASSERT_EQ(tracked[i], whole[i]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qor::designblocks::testing
