@@ -31,6 +31,8 @@ void PageTreeWatch::connect(ecs::Registry& registry) {
   ++treeChanges;
   ++pageMarkChanges;
   titlesToCheck = true;
+  manyTreeChanges = true;
+  manyPageMarks = true;
 }
 
 void PageTreeWatch::disconnect() {
@@ -40,6 +42,8 @@ void PageTreeWatch::disconnect() {
   ++treeChanges;
   ++pageMarkChanges;
   titlesToCheck = true;
+  manyTreeChanges = true;
+  manyPageMarks = true;
 }
 
 std::vector<ecs::Entity> findTreeRoots(ecs::Registry& registry) {
