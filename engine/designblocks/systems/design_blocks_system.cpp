@@ -153,12 +153,31 @@ class Run {
     if (tracker_ != nullptr) {
       if (tracker_->parentChanges == tracker_->orphansChecked) return;
       tracker_->orphansChecked = tracker_->parentChanges;
+      std::vector<Entity> made = std::move(tracker_->parentsMade);
+      tracker_->parentsMade.clear();
+      if (!tracker_->parentsGone && markOrphansOf(made)) return;
+      tracker_->parentsGone = false;
     }
     std::vector<Entity> generated;
     for (const Entity e : reg_.view<GeneratedDesignBlockTag, scene::Parent>()) generated.push_back(e);
     for (const Entity e : generated) {
       if (!reg_.valid(reg_.get<scene::Parent>(e).value)) addTag<PendingDeletionTag>(reg_, e);
     }
+  }
+
+  // Marks the orphan among `blocks` when there is at most one; false
+  // when there are more (a search of every generated block marks them in
+  // its order).
+  bool markOrphansOf(const std::vector<Entity>& blocks) {
+    Entity orphan = ecs::nullEntity;
+    for (const Entity e : blocks) {
+      if (!reg_.valid(e) || !reg_.allOf<GeneratedDesignBlockTag, scene::Parent>(e)) continue;
+      if (reg_.valid(reg_.get<scene::Parent>(e).value) || e == orphan) continue;
+      if (orphan != ecs::nullEntity) return false;
+      orphan = e;
+    }
+    if (orphan != ecs::nullEntity) addTag<PendingDeletionTag>(reg_, orphan);
+    return true;
   }
 
   void updateCameraOf(Entity root) {

@@ -29,11 +29,12 @@ void DesignBlocksWalkTracker::connect(ecs::Registry& registry) {
   connections_.emplace_back(registry.onUpdate<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
   connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::blockGoes>(*this));
   connections_.emplace_back(registry.onDestroy<scene::Children>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
-  connections_.emplace_back(registry.onConstruct<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
-  connections_.emplace_back(registry.onUpdate<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
+  connections_.emplace_back(registry.onConstruct<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMade>(*this));
+  connections_.emplace_back(registry.onUpdate<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMade>(*this));
   // Everything before the connection is unknown.
   treeChanged = true;
   ++parentChanges;
+  parentsGone = true;
 }
 
 void DesignBlocksWalkTracker::disconnect() {
@@ -46,6 +47,7 @@ void DesignBlocksWalkTracker::disconnect() {
   requested_.clear();
   treeChanged = true;
   ++parentChanges;
+  parentsGone = true;
 }
 
 void DesignBlocksWalkTracker::keepType(ecs::Entity block, const IDesignBlock& type) {

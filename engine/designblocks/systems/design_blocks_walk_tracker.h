@@ -110,7 +110,26 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   // parentChanges when the per-frame system last looked for orphans.
   std::uint64_t orphansChecked = 0;
 
-  void parentMayGo(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++parentChanges; }
+  // Set, with parentChanges raised, when a block with children went (and
+  // before connecting): every generated block may have lost its parent.
+  // Else only those of `parentsMade` may have, the blocks whose parent link
+  // was made or changed, while they are few.
+  bool parentsGone = true;
+  std::vector<ecs::Entity> parentsMade;
+
+  void parentMayGo(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
+    ++parentChanges;
+    parentsGone = true;
+  }
+  void parentMade(ecs::Registry& /*registry*/, ecs::Entity entity) {
+    ++parentChanges;
+    if (parentsGone) return;
+    if (parentsMade.size() < kMostChanged) {
+      parentsMade.push_back(entity);
+    } else {
+      parentsGone = true;
+    }
+  }
 
   void record(ecs::Registry& /*registry*/, ecs::Entity entity) {
     if (muted == 0) noteChange(entity);

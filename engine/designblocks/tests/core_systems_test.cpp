@@ -335,26 +335,33 @@ TEST_F(SystemsTest, OrphanedGeneratedBlocksAreDestroyed) {
   struct Case {
     const char* what;
     int passesBefore;
-    bool relink;
+    // How many generated blocks are linked to a block that is gone (none:
+    // their parent goes).
+    int relinked;
   };
-  for (const Case c : {Case{"before any pass", 0, false}, Case{"after steady passes", 3, false},
-                       Case{"linked to a block that is gone", 3, true}}) {
+  for (const Case c : {Case{"before any pass", 0, 0}, Case{"after steady passes", 3, 0},
+                       Case{"linked to a block that is gone", 3, 1},
+                       Case{"two linked to a block that is gone", 3, 2}}) {
     const Entity parent = create(kGroup);
-    const Entity orphan = create(kGraphic);
-    reg().emplace<GeneratedDesignBlockTag>(orphan);
-    attach(orphan, parent);
+    std::vector<Entity> orphans;
+    for (int i = 0; i < std::max(c.relinked, 1); ++i) {
+      orphans.push_back(create(kGraphic));
+      reg().emplace<GeneratedDesignBlockTag>(orphans.back());
+      attach(orphans.back(), parent);
+    }
     for (int i = 0; i < c.passesBefore; ++i) runBlocks();
-    ASSERT_TRUE(alive(orphan)) << c.what;
-    if (c.relink) {
+    ASSERT_TRUE(alive(orphans[0])) << c.what;
+    if (c.relinked > 0) {
       const Entity gone = create(kGroup);
       scene().destroyEntity(gone);
       runBlocks();
-      reg().replace<scene::Parent>(orphan, scene::Parent{gone});
+      for (const Entity orphan : orphans) reg().replace<scene::Parent>(orphan, scene::Parent{gone});
     } else {
       scene().destroyEntity(parent);
     }
     runBlocks();
-    EXPECT_FALSE(alive(orphan)) << c.what;
+    for (const Entity orphan : orphans) EXPECT_FALSE(alive(orphan)) << c.what;
+    EXPECT_TRUE(alive(parent) || c.relinked == 0) << c.what;
   }
 }
 
