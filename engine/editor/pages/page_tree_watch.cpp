@@ -33,6 +33,7 @@ void PageTreeWatch::connect(ecs::Registry& registry) {
   titlesToCheck = true;
   manyTreeChanges = true;
   manyPageMarks = true;
+  manyTitles = true;
 }
 
 void PageTreeWatch::disconnect() {
@@ -44,6 +45,7 @@ void PageTreeWatch::disconnect() {
   titlesToCheck = true;
   manyTreeChanges = true;
   manyPageMarks = true;
+  manyTitles = true;
 }
 
 std::vector<ecs::Entity> findTreeRoots(ecs::Registry& registry) {

@@ -68,10 +68,15 @@ class PageTreeWatch final : public core::Service<PageTreeWatch> {
   // Alike for the changes of pages and marks.
   std::vector<ecs::Entity> pageMarkedBlocks;
   bool manyPageMarks = true;
+  // Alike for `titlesToCheck`: the blocks those changes named (a page, or a
+  // block right below the page whose titles to check), or every page's
+  // titles (`manyTitles`).
+  std::vector<ecs::Entity> titleBlocks;
+  bool manyTitles = true;
 
   void treeChanged(ecs::Registry& /*registry*/, ecs::Entity entity) {
     ++treeChanges;
-    titlesToCheck = true;
+    noteTitle(entity);
     if (manyTreeChanges) return;
     if (treeChangedBlocks.size() < kMostTreeChanges) {
       treeChangedBlocks.push_back(entity);
@@ -88,7 +93,18 @@ class PageTreeWatch final : public core::Service<PageTreeWatch> {
       manyPageMarks = true;
     }
   }
-  void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { titlesToCheck = true; }
+  void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity entity) { noteTitle(entity); }
+  void noteTitle(ecs::Entity entity) {
+    const bool first = !titlesToCheck;
+    titlesToCheck = true;
+    if (manyTitles) return;
+    if (first) titleBlocks.clear();
+    if (titleBlocks.size() < kMostTreeChanges) {
+      titleBlocks.push_back(entity);
+    } else {
+      manyTitles = true;
+    }
+  }
 
  private:
   ecs::Registry* registry_ = nullptr;
