@@ -148,6 +148,42 @@ bool changedPage(const ecs::Registry& registry, const SortingOrderScratch& scrat
   return page == ecs::nullEntity || marked(scratch.numbered, page);
 }
 
+// Moves every number from `end` on by `shift`.
+void shiftFrom(ecs::Storage<GlobalSortingOrder>& storage, std::int32_t end, std::int32_t shift) {
+  if (shift == 0) return;
+  constexpr std::size_t kPage = ecs::Storage<GlobalSortingOrder>::kPageSize;
+  const std::size_t size = storage.size();
+  for (std::size_t first = 0; first < size; first += kPage) {
+    const std::size_t count = std::min(kPage, size - first);
+    const GlobalSortingOrder* values = std::as_const(storage).pageData(first / kPage);
+    if (std::none_of(values, values + count, [end](const GlobalSortingOrder& o) { return o.value >= end; })) continue;
+    GlobalSortingOrder* writable = storage.pageData(first / kPage);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (writable[i].value >= end) writable[i].value += shift;
+    }
+  }
+}
+
+// Moves the numbers from `end` on of the blocks the last numbering
+// numbered, but those of the page's blocks, by `shift`; a block of the
+// page's old numbers not among them left the page (it keeps its number, as
+// after a numbering of the whole scene).
+void shiftOthers(ecs::Storage<GlobalSortingOrder>& storage, SortingOrderScratch& scratch, std::int32_t start,
+                 std::int32_t end, std::int32_t shift) {
+  for (const ecs::Entity e : scratch.fresh) mark(scratch.freshMarks, e);
+  for (std::size_t pos = 0; pos < storage.size(); ++pos) {
+    const ecs::Entity e = storage.at(pos);
+    if (marked(scratch.freshMarks, e) || !marked(scratch.numbered, e)) continue;
+    const std::int32_t value = std::as_const(storage).valueRef(pos).value;
+    if (value >= end) {
+      if (shift != 0) storage.valueRef(pos).value = value + shift;
+    } else if (value >= start) {
+      unmark(scratch.numbered, e);
+    }
+  }
+  for (const ecs::Entity e : scratch.fresh) unmark(scratch.freshMarks, e);
+}
+
 // Numbers again the one page the changes are confined to, as a numbering
 // of the whole scene would, and moves the blocks after it by as many as it
 // gained or lost; false when that cannot be told (more than one scene, a
@@ -177,25 +213,28 @@ bool numberChangedPage(entities::SceneEntitiesService& entities, SortingOrderScr
   if (!orderOfPage(registry, scratch, page)) return false;
   const auto shift = static_cast<std::int32_t>(scratch.fresh.size()) - (end - start);
   const SystemUpdateScope active(entities);
-  for (const ecs::Entity e : scratch.fresh) mark(scratch.freshMarks, e);
   auto& storage = registry.storage<GlobalSortingOrder>();
-  for (std::size_t pos = 0; pos < storage.size(); ++pos) {
-    const ecs::Entity e = storage.at(pos);
-    if (marked(scratch.freshMarks, e) || !marked(scratch.numbered, e)) continue;
-    const std::int32_t value = std::as_const(storage).valueRef(pos).value;
-    if (value >= end) {
-      if (shift != 0) storage.valueRef(pos).value = value + shift;
-    } else if (value >= start) {
-      // Out of the page now: it keeps its number, as after a numbering.
-      unmark(scratch.numbered, e);
-    }
+  // The page's blocks that the last numbering numbered, all with a number.
+  std::size_t stayed = 0;
+  bool stored = true;
+  for (const ecs::Entity e : scratch.fresh) {
+    if (!marked(scratch.numbered, e)) continue;
+    ++stayed;
+    stored = stored && storage.contains(e);
+  }
+  if (stored && storage.size() == static_cast<std::size_t>(scratch.total) &&
+      stayed == static_cast<std::size_t>(end - start)) {
+    // Every number is one of a block of the scene and no block left the
+    // page: the numbers from `end` on move, page by page of the storage.
+    shiftFrom(storage, end, shift);
+  } else {
+    shiftOthers(storage, scratch, start, end, shift);
   }
   std::int32_t n = start;
   for (const ecs::Entity e : scratch.fresh) {
     registry.getOrEmplace<GlobalSortingOrder>(e);
     registry.get<GlobalSortingOrder>(e).value = n++;
     mark(scratch.numbered, e);
-    unmark(scratch.freshMarks, e);
   }
   scratch.total += shift;
   return true;
