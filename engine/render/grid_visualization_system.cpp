@@ -64,9 +64,22 @@ struct GridWatch {
     if (reg.allOf<designblocks::PageTag>(e) && (pages.empty() || pages.back() != e)) pages.push_back(e);
   }
   // A page or a block above the pages (not one on a page) joins, leaves or
-  // moves within the tree.
+  // moves within the tree. A block without blocks of its own whose parent
+  // is a page or a block on one (a block just put on a page, which has no
+  // page of its own yet) is on a page.
   void ofTree(ecs::Registry& reg, ecs::Entity e) {
-    if (reg.allOf<designblocks::PageTag>(e) || !reg.allOf<designblocks::PageRef>(e)) changed = true;
+    if (reg.allOf<designblocks::PageTag>(e)) {
+      changed = true;
+    } else if (!reg.allOf<designblocks::PageRef>(e) && !leafOnAPage(reg, e)) {
+      changed = true;
+    }
+  }
+  static bool leafOnAPage(const ecs::Registry& reg, ecs::Entity e) {
+    const auto* children = reg.tryGet<scene::Children>(e);
+    if (children != nullptr && !children->value.empty()) return false;
+    const auto* parent = reg.tryGet<scene::Parent>(e);
+    return parent != nullptr && reg.valid(parent->value) &&
+           reg.anyOf<designblocks::PageTag, designblocks::PageRef>(parent->value);
   }
 };
 

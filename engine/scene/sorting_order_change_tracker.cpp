@@ -27,6 +27,7 @@ void SortingOrderChangeTracker::disconnect() {
   connections_.clear();
   registry_ = nullptr;
   changed = true;
+  changes.clear();
 }
 
 }  // namespace qor::scene

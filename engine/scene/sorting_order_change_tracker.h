@@ -1,11 +1,12 @@
 // Whether the drawing order of the scene registry's blocks may have changed
 // since the sorting-order system last numbered them: the registry's signals
 // of lists of children, parents, the always-on-top and always-on-bottom
-// props, scenes and dropped orders set `changed`; the system numbers again
-// only then. A service, so that the service registry disconnects it (reset)
+// props, scenes and dropped orders name the entities they changed (or set
+// `changed`, when they are many); the system numbers again only then. A service, so that the service registry disconnects it (reset)
 // before the scene registry goes.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/service.h"
@@ -35,8 +36,20 @@ class SortingOrderChangeTracker final : public core::Service<SortingOrderChangeT
   // True when the next pass must number again (first pass, a pass left by
   // an exception, something the order depends on changed).
   bool changed = true;
+  // The entities those signals named since the last numbering while
+  // `changed` is not set and they are few (more set it): the system
+  // numbers again only the page they are confined to, when they are.
+  static constexpr std::size_t kMostChanges = 64;
+  std::vector<ecs::Entity> changes;
 
-  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { changed = true; }
+  void record(ecs::Registry& /*registry*/, ecs::Entity entity) {
+    if (changed) return;
+    if (changes.size() < kMostChanges) {
+      changes.push_back(entity);
+    } else {
+      changed = true;
+    }
+  }
 
  private:
   ecs::Registry* registry_ = nullptr;

@@ -38,6 +38,8 @@ struct Walk {
   double pageTime;
   double pageEnd;
   bool exportHierarchy = false;
+  // Set when the walk reached a page below the one it started from.
+  bool* nestedPage = nullptr;
 
   void visit(Entity e, double parentStart, double parentLength) {
     const auto* offset = registry.tryGet<TimeOffset>(e);
@@ -84,6 +86,7 @@ struct Walk {
     const std::vector<Entity> list = children->value;  // copied: the writes above may touch storages
     for (const Entity child : list) {
       if (!registry.valid(child) || registry.allOf<GeneratedDesignBlockTag>(child)) continue;
+      if (registry.allOf<Page>(child)) *nestedPage = true;
       utils::withStackRoom([&] { visit(child, start, length); });
     }
   }
@@ -100,14 +103,29 @@ double clampedSoloTime(const ecs::Registry& registry, Entity solo) {
 }  // namespace
 
 void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOptions& options) {
+  updatePlaybackFrameOf(entities, options, nullptr);
+}
+
+bool updatePlaybackFrameOf(SceneEntitiesService& entities, const PlaybackFrameOptions& options,
+                           const std::vector<Entity>* only) {
   auto& registry = entities.registry;
+  bool nested = false;
   const auto playing = registry.view<IsPlayingTag>();
   const bool anythingPlaying = playing.begin() != playing.end();
   const bool showAll = !options.exporting && options.showAllBlocks;
   const auto* marked = registry.findStorage<InExportHierarchyTag>();
   const bool exportHierarchy = marked != nullptr && !marked->empty();
   std::vector<Entity> pages;
-  for (const Entity page : registry.view<Page>()) pages.push_back(page);
+  if (only == nullptr) {
+    for (const Entity page : registry.view<Page>()) pages.push_back(page);
+  } else {
+    // In the order of a walk of every page.
+    const auto& storage = registry.storage<Page>();
+    for (const Entity page : *only) {
+      if (registry.valid(page) && storage.contains(page)) pages.push_back(page);
+    }
+    std::sort(pages.begin(), pages.end(), [&](Entity a, Entity b) { return storage.index(a) > storage.index(b); });
+  }
   for (const Entity page : pages) {
     if (!registry.allOf<scene::SceneRef, PlaybackTime, Duration>(page)) continue;
     double t = registry.get<PlaybackTime>(page).value;
@@ -119,7 +137,7 @@ void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOpti
     // An export of blocks that leaves this page out does not end with it.
     const double length =
         options.exporting && exportHierarchy && !registry.allOf<InExportHierarchyTag>(page) ? kInfinity : pageDuration;
-    Walk{registry, showAll, anythingPlaying, t, length, exportHierarchy}.visit(page, 0.0, length);
+    Walk{registry, showAll, anythingPlaying, t, length, exportHierarchy, &nested}.visit(page, 0.0, length);
   }
   std::vector<Entity> solos;
   for (const Entity solo : registry.view<SoloPlaybackTag>()) solos.push_back(solo);
@@ -136,6 +154,7 @@ void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOpti
       setLocalTime(registry, solo, time);
     }
   }
+  return nested;
 }
 
 }  // namespace qor::designblocks

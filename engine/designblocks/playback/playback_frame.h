@@ -4,6 +4,8 @@
 // system and the media read the local times.
 #pragma once
 
+#include <vector>
+
 #include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks {
@@ -33,5 +35,12 @@ struct PlaybackFrameOptions {
 // excluded and gets T - start with its offset unclamped, and while
 // exporting a page without it has no end.
 void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOptions& options);
+
+// The same over `pages` only (every page when null), walked in the order
+// of the pages' storage, then the solo blocks. Returns whether a walked
+// page holds another page, whose own walk may reach the same blocks (over
+// some pages: their walk is not what a walk of every page gives).
+bool updatePlaybackFrameOf(SceneEntitiesService& entities, const PlaybackFrameOptions& options,
+                           const std::vector<Entity>* pages);
 
 }  // namespace qor::designblocks

@@ -11,6 +11,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/playback/audio_playback.h"
 #include "engine/designblocks/playback/playback_frame.h"
+#include "engine/designblocks/playback/playback_frame_tracker.h"
+#include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
@@ -129,6 +132,66 @@ void PlaybackProgressionSystem::update(core::ServiceRegistry& services) const {
   advancePlayback(services.get<designblocks::SceneEntitiesService>(), heardDeltaTime(services));
 }
 
+namespace {
+
+// The pages whose walk reaches the changed blocks (their pages and the
+// pages above those), once each.
+std::vector<ecs::Entity> pagesOf(const ecs::Registry& registry, const std::vector<ecs::Entity>& changes) {
+  std::vector<ecs::Entity> pages;
+  for (const ecs::Entity block : changes) {
+    ecs::Entity at = block;
+    for (std::size_t steps = registry.alive() + 1; steps > 0 && registry.valid(at); --steps) {
+      if (registry.allOf<designblocks::Page>(at) && std::find(pages.begin(), pages.end(), at) == pages.end()) {
+        pages.push_back(at);
+      }
+      const auto* parent = registry.tryGet<scene::Parent>(at);
+      if (parent == nullptr) break;
+      at = parent->value;
+    }
+  }
+  return pages;
+}
+
+// Keeps the tracker from taking the frame's own writes for changes.
+struct MutedFrame {
+  designblocks::PlaybackFrameTracker& tracker;
+  explicit MutedFrame(designblocks::PlaybackFrameTracker& t) : tracker(t) { ++tracker.muted; }
+  ~MutedFrame() { --tracker.muted; }
+  MutedFrame(const MutedFrame&) = delete;
+  MutedFrame& operator=(const MutedFrame&) = delete;
+};
+
+// With the tracker: the pages the changes reach, when nothing the frame
+// reads for every page changed since the last run; every page otherwise.
+void updateTrackedFrame(designblocks::SceneEntitiesService& entities, const designblocks::PlaybackFrameOptions& options,
+                        designblocks::PlaybackFrameTracker& tracker) {
+  auto& registry = entities.registry;
+  tracker.connect(registry);
+  const auto playing = registry.view<designblocks::IsPlayingTag>();
+  const bool anythingPlaying = playing.begin() != playing.end();
+  const auto* marked = registry.findStorage<designblocks::InExportHierarchyTag>();
+  const bool same = !tracker.everything && !tracker.nestedPages && tracker.playing == anythingPlaying &&
+                    tracker.showAll == options.showAllBlocks && tracker.exporting == options.exporting &&
+                    (marked == nullptr || marked->empty());
+  const std::vector<ecs::Entity> changes = std::move(tracker.changes);
+  tracker.changes.clear();
+  tracker.everything = true;  // until the frame is through
+  const MutedFrame muted(tracker);
+  bool nested = true;
+  if (same) {
+    const std::vector<ecs::Entity> pages = pagesOf(registry, changes);
+    nested = designblocks::updatePlaybackFrameOf(entities, options, &pages);
+  }
+  if (nested) nested = designblocks::updatePlaybackFrameOf(entities, options, nullptr);
+  tracker.nestedPages = nested;
+  tracker.playing = anythingPlaying;
+  tracker.showAll = options.showAllBlocks;
+  tracker.exporting = options.exporting;
+  tracker.everything = false;
+}
+
+}  // namespace
+
 void PlaybackSystem::update(core::ServiceRegistry& services) const {
   auto& entities = services.get<designblocks::SceneEntitiesService>();
   designblocks::PlaybackFrameOptions options;
@@ -139,7 +202,11 @@ void PlaybackSystem::update(core::ServiceRegistry& services) const {
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
     options.showAllBlocks = settings::getSettings(main->registry).playback.showAllBlocks;
   }
-  designblocks::updatePlaybackFrame(entities, options);
+  if (auto* tracker = services.getService<designblocks::PlaybackFrameTracker>()) {
+    updateTrackedFrame(entities, options, *tracker);
+  } else {
+    designblocks::updatePlaybackFrame(entities, options);
+  }
 }
 
 }  // namespace qor::editor

@@ -24,6 +24,7 @@
 #include "engine/designblocks/blocks/effects/effect_reflection.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
+#include "engine/designblocks/playback/playback_frame_tracker.h"
 #include "engine/designblocks/systems/page_work_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
@@ -100,6 +101,7 @@ void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<PageDurationTracker>());
   services.add(std::make_unique<PageNumberTracker>());
   services.add(std::make_unique<PageWorkTracker>());
+  services.add(std::make_unique<PlaybackFrameTracker>());
   services.add(std::make_unique<TextChangeTracker>());
   auto& types = services.get<DesignBlocksRegistry>();
   registerDesignBlocksModuleBlockTypes(types);

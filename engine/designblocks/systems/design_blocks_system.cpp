@@ -14,6 +14,7 @@
 #include "engine/designblocks/base/generator_links.h"
 #include "engine/designblocks/base/page_culling.h"
 #include "engine/designblocks/base/render_block_connections.h"
+#include "engine/designblocks/systems/changed_pages.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -87,7 +88,15 @@ class Run {
     const Entity root = DesignBlockUtils::findRootScene(entities_);
     if (root != ecs::nullEntity && reg_.valid(root)) {
       if (tracker_ != nullptr && !tracker_->treeChanged && tracker_->walkCulling == cullingGeneration(culling_)) {
-        quietWalk(root);
+        // Changes made from here on are for the next pass.
+        std::vector<Entity> changed = std::move(tracker_->changed);
+        tracker_->changed.clear();
+        const std::optional<std::vector<Entity>> pages = changedPages(reg_, *tracker_, root, changed);
+        if (pages.has_value()) {
+          quietWalk(root, *pages);
+        } else {
+          walk(root);
+        }
       } else {
         walk(root);
       }
@@ -144,12 +153,31 @@ class Run {
     if (tracker_ != nullptr) {
       if (tracker_->parentChanges == tracker_->orphansChecked) return;
       tracker_->orphansChecked = tracker_->parentChanges;
+      std::vector<Entity> made = std::move(tracker_->parentsMade);
+      tracker_->parentsMade.clear();
+      if (!tracker_->parentsGone && markOrphansOf(made)) return;
+      tracker_->parentsGone = false;
     }
     std::vector<Entity> generated;
     for (const Entity e : reg_.view<GeneratedDesignBlockTag, scene::Parent>()) generated.push_back(e);
     for (const Entity e : generated) {
       if (!reg_.valid(reg_.get<scene::Parent>(e).value)) addTag<PendingDeletionTag>(reg_, e);
     }
+  }
+
+  // Marks the orphan among `blocks` when there is at most one; false
+  // when there are more (a search of every generated block marks them in
+  // its order).
+  bool markOrphansOf(const std::vector<Entity>& blocks) {
+    Entity orphan = ecs::nullEntity;
+    for (const Entity e : blocks) {
+      if (!reg_.valid(e) || !reg_.allOf<GeneratedDesignBlockTag, scene::Parent>(e)) continue;
+      if (reg_.valid(reg_.get<scene::Parent>(e).value) || e == orphan) continue;
+      if (orphan != ecs::nullEntity) return false;
+      orphan = e;
+    }
+    if (orphan != ecs::nullEntity) addTag<PendingDeletionTag>(reg_, orphan);
+    return true;
   }
 
   void updateCameraOf(Entity root) {
@@ -179,6 +207,7 @@ class Run {
     updateCameraOf(root);
     if (tracker_ != nullptr) {
       tracker_->treeChanged = false;
+      tracker_->changed.clear();
       tracker_->everyFrame.clear();
       tracker_->startWalk();
     }
@@ -195,15 +224,21 @@ class Run {
     if (tracker_ != nullptr) tracker_->walkCulling = cullingGeneration(culling_);
   }
 
-  // A pass over the tree as the last whole walk left it: the blocks that
-  // walk noted, in its order, then the requested blocks it reached, then
-  // what they generate in this pass. Blocks generated anew are not in the
-  // notes: the next pass walks the whole tree.
-  void quietWalk(Entity root) {
+  // A pass over the tree as the last whole walk left it but for the
+  // subtrees of `pages`, which are walked whole first (as a whole walk
+  // takes them, their notes replacing theirs of the last walk): the blocks
+  // that walk noted, in its order, then the requested blocks it reached,
+  // then what they generate in this pass. Blocks generated anew outside
+  // those pages are not in the notes: the next pass walks the whole tree.
+  void quietWalk(Entity root, const std::vector<Entity>& pages) {
     updateCameraOf(root);
     DesignBlockContext context = makeContext();
-    attachedGenerated_ = 0;
     dropped_.clear();
+    // The notes of the walked pages take the place of their first note of
+    // the last walk: [from, to) of the notes.
+    std::pair<std::size_t, std::size_t> walked{0, 0};
+    if (!pages.empty()) walked = walkPages(root, pages, context);
+    attachedGenerated_ = 0;
     const auto inTree = [&](Entity block) {
       // A block its generator dropped earlier in this pass is out of the tree.
       return reg_.valid(block) &&
@@ -212,15 +247,44 @@ class Run {
     const std::vector<Entity>& noted = tracker_->everyFrame;
     overUnchangedTree_ = true;
     for (std::size_t i = 0; i < noted.size(); ++i) {
+      if (i >= walked.first && i < walked.second) continue;
       if (inTree(noted[i])) process(noted[i], root, context, false);
     }
+    // A block taken out of a page walked since the whole walk is reached no
+    // more.
     for (const Entity block : requested_) {
       if (!inTree(block) || !tracker_->reached(block) || tracker_->processedInThisPass(block)) continue;
+      if (!below(block, root)) continue;
       process(block, root, context, false);
     }
     overUnchangedTree_ = false;
     processWaves(root, context, nullptr);
     if (attachedGenerated_ > 0) tracker_->treeChanged = true;
+  }
+
+  // The subtrees of `pages`, wave by wave as a whole walk takes them; their
+  // notes replace those of the last walk, at the place of the first of
+  // them (at the end without one). Returns where the new notes are.
+  std::pair<std::size_t, std::size_t> walkPages(Entity root, const std::vector<Entity>& pages,
+                                                DesignBlockContext& context) {
+    const auto walked = [&](Entity block) {
+      const Entity page = tracker_->anchorOf(block);
+      return page != ecs::nullEntity && std::find(pages.begin(), pages.end(), page) != pages.end();
+    };
+    std::vector<Entity>& notes = tracker_->everyFrame;
+    const auto first = std::find_if(notes.begin(), notes.end(), walked);
+    const auto at = static_cast<std::size_t>(first - notes.begin());
+    notes.erase(std::remove_if(first, notes.end(), walked), notes.end());
+    std::vector<Entity> fresh;
+    try {
+      for (const Entity page : pages) addTag<PendingElementProcessTag>(reg_, page);
+      processWaves(root, context, &fresh);
+    } catch (...) {
+      tracker_->treeChanged = true;
+      throw;
+    }
+    notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(at), fresh.begin(), fresh.end());
+    return {at, at + fresh.size()};
   }
 
   // Whether the block hangs below `root`.
@@ -349,8 +413,11 @@ class Run {
     }
     if (allChildren) {
       const std::vector<Entity> next = reg_.get<scene::Children>(block).value;
+      const Entity page = tracker_ != nullptr && block != root ? tracker_->anchorOf(block) : ecs::nullEntity;
       for (const Entity child : next) {
-        if (reg_.valid(child)) addTag<PendingElementProcessTag>(reg_, child);
+        if (!reg_.valid(child)) continue;
+        addTag<PendingElementProcessTag>(reg_, child);
+        if (tracker_ != nullptr) tracker_->anchor(child, block == root ? child : page);
       }
     }
     if (type != nullptr && type->tracksPassWork(services_)) return false;

@@ -29,11 +29,12 @@ void DesignBlocksWalkTracker::connect(ecs::Registry& registry) {
   connections_.emplace_back(registry.onUpdate<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
   connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::blockGoes>(*this));
   connections_.emplace_back(registry.onDestroy<scene::Children>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
-  connections_.emplace_back(registry.onConstruct<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
-  connections_.emplace_back(registry.onUpdate<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
+  connections_.emplace_back(registry.onConstruct<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMade>(*this));
+  connections_.emplace_back(registry.onUpdate<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMade>(*this));
   // Everything before the connection is unknown.
   treeChanged = true;
   ++parentChanges;
+  parentsGone = true;
 }
 
 void DesignBlocksWalkTracker::disconnect() {
@@ -41,15 +42,24 @@ void DesignBlocksWalkTracker::disconnect() {
   registry_ = nullptr;
   everyFrame.clear();
   types_.clear();
+  anchors_.clear();
+  changed.clear();
   requested_.clear();
   treeChanged = true;
   ++parentChanges;
+  parentsGone = true;
 }
 
 void DesignBlocksWalkTracker::keepType(ecs::Entity block, const IDesignBlock& type) {
   const std::uint32_t index = ecs::entityIndex(block);
   if (index >= types_.size()) types_.resize(std::max<std::size_t>(index + 1, types_.size() * 2));
   types_[index] = KeptType{block, &type};
+}
+
+void DesignBlocksWalkTracker::anchor(ecs::Entity block, ecs::Entity page) {
+  const std::uint32_t index = ecs::entityIndex(block);
+  if (index >= anchors_.size()) anchors_.resize(std::max<std::size_t>(index + 1, anchors_.size() * 2));
+  anchors_[index] = Anchor{block, page, walk_};
 }
 
 void DesignBlocksWalkTracker::processed(ecs::Entity block) {
@@ -82,7 +92,7 @@ void DesignBlocksWalkTracker::takeRequests(std::vector<ecs::Entity>& out) {
 }
 
 void DesignBlocksWalkTracker::dropType(ecs::Registry& /*registry*/, ecs::Entity entity) {
-  if (muted == 0) treeChanged = true;
+  if (muted == 0) noteChange(entity);
   const std::uint32_t index = ecs::entityIndex(entity);
   if (index < types_.size()) types_[index] = KeptType{};
 }

@@ -10,6 +10,13 @@
 //     block type's update leads to another whole walk. The walk's own
 //     bookkeeping (the references it sets, the blocks it generates, attaches
 //     and destroys) runs while `muted` is above 0 and sets nothing.
+//   - `changed`: the blocks those signals named since the last pass, while
+//     they are few; more of them set `treeChanged`. A change whose blocks
+//     all hang below pages that the last walk reached (or hung there then)
+//     is walked over those pages only: the rest of the tree is as the last
+//     walk left it (design_blocks_system.cpp).
+//   - the page that each block of the last walk hangs below (its anchor):
+//     the child of the root scene on its way up, as the walk found it.
 //   - `everyFrame`: the blocks of the last whole walk, in its order, whose
 //     type updates every frame or which generated blocks. A pass over an
 //     unchanged tree processes only these; when they generate new blocks,
@@ -26,6 +33,7 @@
 // scene registry goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +95,9 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   void takeRequests(std::vector<ecs::Entity>& out);
 
   bool treeChanged = true;
+  // At most kMostChanged blocks, each once or more.
+  static constexpr std::size_t kMostChanged = 64;
+  std::vector<ecs::Entity> changed;
   // The culling generation (page_culling.h) the last whole walk saw: the
   // pages it left out.
   std::uint64_t walkCulling = 0;
@@ -99,10 +110,49 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   // parentChanges when the per-frame system last looked for orphans.
   std::uint64_t orphansChecked = 0;
 
-  void parentMayGo(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++parentChanges; }
+  // Set, with parentChanges raised, when a block with children went (and
+  // before connecting): every generated block may have lost its parent.
+  // Else only those of `parentsMade` may have, the blocks whose parent link
+  // was made or changed, while they are few.
+  bool parentsGone = true;
+  std::vector<ecs::Entity> parentsMade;
 
-  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
-    if (muted == 0) treeChanged = true;
+  void parentMayGo(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
+    ++parentChanges;
+    parentsGone = true;
+  }
+  void parentMade(ecs::Registry& /*registry*/, ecs::Entity entity) {
+    ++parentChanges;
+    if (parentsGone) return;
+    if (parentsMade.size() < kMostChanged) {
+      parentsMade.push_back(entity);
+    } else {
+      parentsGone = true;
+    }
+  }
+
+  void record(ecs::Registry& /*registry*/, ecs::Entity entity) {
+    if (muted == 0) noteChange(entity);
+  }
+  void noteChange(ecs::Entity block) {
+    if (treeChanged) return;
+    if (changed.size() < kMostChanged) {
+      changed.push_back(block);
+    } else {
+      treeChanged = true;
+    }
+  }
+
+  // The block hangs below `page` (a child of the root scene) in this walk.
+  void anchor(ecs::Entity block, ecs::Entity page);
+  // The child of the root scene that the block hung below when this walk
+  // (a whole walk, or a walk over some of its pages since) last reached
+  // it; null when it did not.
+  ecs::Entity anchorOf(ecs::Entity block) const {
+    const std::uint32_t index = ecs::entityIndex(block);
+    if (index >= anchors_.size()) return ecs::nullEntity;
+    const Anchor& kept = anchors_[index];
+    return kept.block == block && kept.walk == walk_ ? kept.page : ecs::nullEntity;
   }
   void dropType(ecs::Registry& registry, ecs::Entity entity);
   // A block goes: its type is dropped, and so is its request for an update,
@@ -117,9 +167,16 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
     std::uint32_t walk = 0;  // the whole walk that last reached the block
     std::uint32_t pass = 0;  // the pass that last processed it
   };
+  struct Anchor {
+    ecs::Entity block = ecs::nullEntity;
+    ecs::Entity page = ecs::nullEntity;
+    std::uint32_t walk = 0;
+  };
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
   std::vector<KeptType> types_;
+  // Kept while the block goes: its changes name its page.
+  std::vector<Anchor> anchors_;
   std::uint32_t walk_ = 1;
   std::uint32_t pass_ = 1;
   ecs::EntityChangeSet requested_;

@@ -104,12 +104,14 @@ void PostLayoutChangeTracker::startWalk() {
   ++walk_;
   places_ = 0;
   everyPass.clear();
+  walkChanges.clear();
 }
 
-void PostLayoutChangeTracker::keepWalked(ecs::Entity block, const IDesignBlock& type, bool postLaidOutEveryPass) {
+void PostLayoutChangeTracker::keepWalked(ecs::Entity block, const IDesignBlock& type, bool postLaidOutEveryPass,
+                                         ecs::Entity page) {
   const std::uint32_t index = ecs::entityIndex(block);
   if (index >= walked_.size()) walked_.resize(std::max<std::size_t>(index + 1, walked_.size() * 2));
-  walked_[index] = WalkedBlock{block, walk_, places_++, &type, postLaidOutEveryPass};
+  walked_[index] = WalkedBlock{block, walk_, places_++, &type, postLaidOutEveryPass, page};
   if (postLaidOutEveryPass) everyPass.push_back(block);
 }
 

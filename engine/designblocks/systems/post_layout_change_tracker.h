@@ -23,6 +23,7 @@
 // it (reset) before the scene registry goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,13 +71,31 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
   bool everything = true;
 
   void record(ecs::Registry& /*registry*/, ecs::Entity entity) { note(entity); }
-  void recordWalkChange(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { walkChanged = true; }
+  void recordWalkChange(ecs::Registry& /*registry*/, ecs::Entity entity) { noteWalkChange(entity); }
   void recordBoth(ecs::Registry& /*registry*/, ecs::Entity entity) {
     note(entity);
-    walkChanged = true;
+    noteWalkChange(entity);
+  }
+  // A change of the walk that the entity's signal made: kept while such
+  // changes are few (`walkChanges`), else one of the whole walk.
+  void noteWalkChange(ecs::Entity entity) {
+    if (walkChanged) return;
+    if (walkChanges.size() < kMostWalkChanges) {
+      walkChanges.push_back(entity);
+    } else {
+      walkChanged = true;
+    }
   }
 
+  // Set when the next pass walks the whole tree.
   bool walkChanged = true;
+  // The entities whose signals changed the walk since the last pass, each
+  // once or more, while `walkChanged` is not set. The pass walks only the
+  // pages they hang below, or hung below in the last walk, when every one
+  // of them (or, for a fill or shape block out of the tree, each block it
+  // serves) is confined to such pages (changed_pages.h).
+  static constexpr std::size_t kMostWalkChanges = 64;
+  std::vector<ecs::Entity> walkChanges;
   // The culling generation (page_culling.h) the last whole walk saw.
   std::uint64_t walkCulling = 0;
   std::vector<ecs::Entity> everyPass;
@@ -87,11 +106,14 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
     std::uint32_t place = 0;
     const IDesignBlock* type = nullptr;
     bool everyPass = false;
+    // The child of the root scene it hung below in the walk (the root: itself).
+    ecs::Entity page = ecs::nullEntity;
   };
   // Forgets the last whole walk.
   void startWalk();
-  // The next place of the walk goes to `block`.
-  void keepWalked(ecs::Entity block, const IDesignBlock& type, bool postLaidOutEveryPass);
+  // The next place of the walk goes to `block`, which hangs below `page`. A
+  // walk over some pages gives their blocks places after all others.
+  void keepWalked(ecs::Entity block, const IDesignBlock& type, bool postLaidOutEveryPass, ecs::Entity page);
   // What the last whole walk kept of `block`, or null when it did not reach it.
   const WalkedBlock* walked(ecs::Entity block) const {
     const std::uint32_t index = ecs::entityIndex(block);

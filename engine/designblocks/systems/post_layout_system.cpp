@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -11,6 +12,7 @@
 #include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/designblocks/base/page_culling.h"
+#include "engine/designblocks/systems/changed_pages.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -101,16 +103,34 @@ bool postLaysOutEveryPass(SceneEntitiesService& entities, Entity block) {
          (text && reg.allOf<editor::TextIsBeingEditedTag>(block));
 }
 
+// Whether the block still hangs below the page the walk found it below.
+bool stillBelow(const ecs::Registry& reg, const PostLayoutChangeTracker::WalkedBlock& walked, Entity block) {
+  const Entity root = reg.allOf<scene::RootSceneTag>(walked.page) ? walked.page : ecs::nullEntity;
+  if (root == block) return true;
+  Entity at = block;
+  for (std::size_t steps = reg.alive() + 1; steps > 0 && reg.valid(at); --steps) {
+    if (at == walked.page) return true;
+    const auto* parent = reg.tryGet<scene::Parent>(at);
+    if (parent == nullptr) return false;
+    at = parent->value;
+  }
+  return false;
+}
+
 // A pass over the tree as the last whole walk left it: the blocks it
 // post-lays out in every pass, and the touched ones it reached (taking their
 // marks), in its order.
+template <typename OnPages>
 void postLayOutWalked(core::ServiceRegistry& services, DesignBlocksRegistry& types, PostLayoutChangeTracker& tracker,
-                      const std::vector<Entity>& changed, std::vector<Entity>& marks, std::vector<Entity>& queue) {
+                      const std::vector<Entity>& changed, std::vector<Entity>& marks, std::vector<Entity>& queue,
+                      const OnPages& onPages) {
   auto& reg = services.get<SceneEntitiesService>().registry;
   for (const Entity entity : changed) {
     if (!isMarked(marks, entity)) continue;
     const auto* walked = tracker.walked(entity);
-    if (walked == nullptr) continue;
+    // One on the pages walked after this, or taken out of one since the
+    // walk that reached it, is left to that walk.
+    if (walked == nullptr || onPages(entity) || !stillBelow(reg, *walked, entity)) continue;
     marks[ecs::entityIndex(entity)] = ecs::nullEntity;
     if (!walked->everyPass) queue.push_back(entity);
   }
@@ -135,6 +155,53 @@ void postLayOutWalked(core::ServiceRegistry& services, DesignBlocksRegistry& typ
     type->postLayout(services, entry);
   }
 }
+
+// A walk breadth first from blocks that hang right below the root scene
+// (or from the root): each block it reaches is kept in the tracker with
+// the block it started from, and post-laid out when touched (its mark is
+// taken), post-laid out in every pass or when `all` is set.
+struct WalkOf {
+  core::ServiceRegistry& services;
+  DesignBlocksRegistry& types;
+  PostLayoutChangeTracker& tracker;
+  const DesignBlocksWalkTracker* kept;
+  viewport::ViewportCullingService* culling;
+  std::vector<Entity>& marks;
+  std::vector<Entity>& queue;
+  bool all;
+
+  void from(const std::vector<Entity>& starts) {
+    auto& entities = services.get<SceneEntitiesService>();
+    auto& reg = entities.registry;
+    queue.assign(starts.begin(), starts.end());
+    std::vector<Entity> pages(starts.begin(), starts.end());
+    const bool fromRoot = starts.size() == 1 && reg.allOf<scene::RootSceneTag>(starts[0]);
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+      const Entity entry = queue[next];
+      const Entity page = pages[next];
+      if (!reg.valid(entry)) continue;
+      if (reg.allOf<DesignBlockFrame>(entry)) {
+        // An entity without a type key, or with one that names no registered
+        // type, is no block and has no post-layout.
+        if (const IDesignBlock* type = typeOf(reg, types, kept, entry)) {
+          const bool touched = isMarked(marks, entry);
+          if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
+          const bool everyPass = postLaysOutEveryPass(entities, entry) && !type->tracksPassWork(services);
+          tracker.keepWalked(entry, *type, everyPass, page);
+          if (all || touched || everyPass) type->postLayout(services, entry);
+        }
+      }
+      if (!reg.valid(entry)) continue;
+      if (const auto* children = std::as_const(reg).tryGet<scene::Children>(entry)) {
+        for (const Entity child : children->value) {
+          if (culledPage(culling, reg, child)) continue;
+          queue.push_back(child);
+          pages.push_back(fromRoot && next == 0 ? child : page);
+        }
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -182,38 +249,33 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   const auto* blockTracker = services.getService<DesignBlocksWalkTracker>();
   const DesignBlocksWalkTracker* kept =
       blockTracker != nullptr && blockTracker->connectedTo(reg) ? blockTracker : nullptr;
-  if (all || tracker->walkChanged || tracker->walkCulling != cullingGeneration(culling)) {
+  std::optional<std::vector<Entity>> pages;
+  if (!all && !tracker->walkChanged && tracker->walkCulling == cullingGeneration(culling)) {
+    pages = changedPages(reg, *tracker, root, tracker->walkChanges);
+  }
+  tracker->walkChanges.clear();
+  WalkOf walk{services, types, *tracker, kept, culling, marks, queue, all};
+  if (!pages.has_value()) {
     // The whole tree, breadth first from the root.
     tracker->walkChanged = false;
     tracker->startWalk();
-    queue.push_back(root);
-    for (std::size_t next = 0; next < queue.size(); ++next) {
-      const Entity entry = queue[next];
-      if (!reg.valid(entry)) continue;
-      if (reg.allOf<DesignBlockFrame>(entry)) {
-        // An entity without a type key, or with one that names no registered
-        // type, is no block and has no post-layout.
-        if (const IDesignBlock* type = typeOf(reg, types, kept, entry)) {
-          const bool touched = isMarked(marks, entry);
-          if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
-          const bool everyPass = postLaysOutEveryPass(entities, entry) && !type->tracksPassWork(services);
-          tracker->keepWalked(entry, *type, everyPass);
-          if (all || touched || everyPass) type->postLayout(services, entry);
-        }
-      }
-      if (!reg.valid(entry)) continue;
-      if (const auto* children = std::as_const(reg).tryGet<scene::Children>(entry)) {
-        for (const Entity child : children->value) {
-          if (culledPage(culling, reg, child)) continue;
-          queue.push_back(child);
-        }
-      }
-    }
+    walk.from({root});
     // Pages left out of this walk are not in what it kept: it holds while
     // the same pages are culled.
     tracker->walkCulling = cullingGeneration(culling);
   } else {
-    postLayOutWalked(services, types, *tracker, changed, marks, queue);
+    // The pages the changes are confined to are walked after the rest,
+    // which is as the last walk left it.
+    const auto onPages = [&](Entity block) {
+      const auto* walked = tracker->walked(block);
+      return walked != nullptr && std::find(pages->begin(), pages->end(), walked->page) != pages->end();
+    };
+    std::erase_if(tracker->everyPass, onPages);
+    postLayOutWalked(services, types, *tracker, changed, marks, queue, onPages);
+    if (!pages->empty()) {
+      queue.clear();
+      walk.from(*pages);
+    }
   }
   // Changed blocks the walk did not reach (on a culled page, outside the
   // scene for now) stay recorded for a later pass.

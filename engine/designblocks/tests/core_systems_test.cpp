@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -334,26 +335,33 @@ TEST_F(SystemsTest, OrphanedGeneratedBlocksAreDestroyed) {
   struct Case {
     const char* what;
     int passesBefore;
-    bool relink;
+    // How many generated blocks are linked to a block that is gone (none:
+    // their parent goes).
+    int relinked;
   };
-  for (const Case c : {Case{"before any pass", 0, false}, Case{"after steady passes", 3, false},
-                       Case{"linked to a block that is gone", 3, true}}) {
+  for (const Case c : {Case{"before any pass", 0, 0}, Case{"after steady passes", 3, 0},
+                       Case{"linked to a block that is gone", 3, 1},
+                       Case{"two linked to a block that is gone", 3, 2}}) {
     const Entity parent = create(kGroup);
-    const Entity orphan = create(kGraphic);
-    reg().emplace<GeneratedDesignBlockTag>(orphan);
-    attach(orphan, parent);
+    std::vector<Entity> orphans;
+    for (int i = 0; i < std::max(c.relinked, 1); ++i) {
+      orphans.push_back(create(kGraphic));
+      reg().emplace<GeneratedDesignBlockTag>(orphans.back());
+      attach(orphans.back(), parent);
+    }
     for (int i = 0; i < c.passesBefore; ++i) runBlocks();
-    ASSERT_TRUE(alive(orphan)) << c.what;
-    if (c.relink) {
+    ASSERT_TRUE(alive(orphans[0])) << c.what;
+    if (c.relinked > 0) {
       const Entity gone = create(kGroup);
       scene().destroyEntity(gone);
       runBlocks();
-      reg().replace<scene::Parent>(orphan, scene::Parent{gone});
+      for (const Entity orphan : orphans) reg().replace<scene::Parent>(orphan, scene::Parent{gone});
     } else {
       scene().destroyEntity(parent);
     }
     runBlocks();
-    EXPECT_FALSE(alive(orphan)) << c.what;
+    for (const Entity orphan : orphans) EXPECT_FALSE(alive(orphan)) << c.what;
+    EXPECT_TRUE(alive(parent) || c.relinked == 0) << c.what;
   }
 }
 
@@ -771,6 +779,166 @@ TEST(TrackedWalk, EveryPassMatchesAWalkOfTheWholeTree) {
   }
 }
 
+// Seeded random edits of a scene of several pages, most confined to one or
+// two pages (blocks and generators attached, destroyed, moved to another
+// page or group, reordered, their scene references rewritten; a change-only
+// block now and then), by a tracked run, which walks the changed pages only,
+// and by one that walks the whole tree in every pass. After every pass both
+// hold the same tree: types, generated marks, scene and root references and
+// the lists of children, told apart by place, not by entity (the two may
+// generate in another order), and as many updates of blocks that update
+// every frame; a change-only block the tracked run updated, the whole walk
+// updated too.
+class SeededPageWorld : public SystemsTest {
+ public:
+  explicit SeededPageWorld(bool tracked) {
+    if (tracked) services.add(std::make_unique<DesignBlocksWalkTracker>());
+    types_->add(kChangeOnly, std::make_unique<ChangeOnlyBlock>());
+  }
+  void TestBody() override {}
+
+  std::string describe(Entity block, Entity root) {
+    const auto& r = reg();
+    std::string out = r.get<DesignBlockType>(block).key;
+    if (r.allOf<GeneratedDesignBlockTag>(block)) out += " generated";
+    const auto* sceneRef = r.tryGet<scene::SceneRef>(block);
+    out += sceneRef != nullptr && sceneRef->value == root ? " in-scene" : " elsewhere";
+    const auto* rootElement = r.tryGet<RootElement>(block);
+    if (rootElement != nullptr && rootElement->value == block) out += " own-root";
+    out += " [";
+    if (const auto* list = r.tryGet<scene::Children>(block)) {
+      for (const Entity child : list->value) out += r.valid(child) ? describe(child, root) + ", " : "gone, ";
+    }
+    return out + "]";
+  }
+
+  std::vector<Entity> below(Entity top) {
+    std::vector<Entity> all{top};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (const Entity child : children(all[i])) all.push_back(child);
+    }
+    return all;
+  }
+
+  void edit(std::mt19937& random, const std::vector<Entity>& pages) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const Entity page = pages[pick(pages.size())];
+    std::vector<Entity> blocks = below(page);
+    std::erase_if(blocks, [&](Entity b) { return b == page || reg().allOf<GeneratedDesignBlockTag>(b); });
+    std::vector<Entity> parents{page};
+    for (const Entity b : blocks) {
+      if (reg().get<DesignBlockType>(b).key == kGroup) parents.push_back(b);
+    }
+    const unsigned choice = random() % 10;
+    if (choice < 4 || blocks.empty()) {
+      static const char* const kinds[] = {kGraphic, kGroup, kChangeOnly, kGenerator};
+      const char* kind = kinds[pick(4)];
+      const Entity parent = parents[pick(parents.size())];
+      if (kind == kGenerator) {
+        TestGeneratorProps props;
+        props.designBlocks = 1 + static_cast<int>(pick(2));
+        props.keep = pick(2) == 0;
+        generator(parent, props);
+      } else {
+        attach(create(kind), parent);
+      }
+      return;
+    }
+    const Entity block = blocks[pick(blocks.size())];
+    if (choice < 5) {
+      DesignBlockActions::destroyBlock(services, block);
+    } else if (choice < 7) {
+      const Entity other = pages[pick(pages.size())];
+      std::vector<Entity> targets{other};
+      for (const Entity b : below(other)) {
+        if (reg().get<DesignBlockType>(b).key == kGroup) targets.push_back(b);
+      }
+      const std::vector<Entity> own = below(block);
+      std::erase_if(targets, [&](Entity t) { return std::find(own.begin(), own.end(), t) != own.end(); });
+      if (!targets.empty()) attach(block, targets[pick(targets.size())]);
+    } else if (choice < 9) {
+      const Entity parent = reg().get<scene::Parent>(block).value;
+      DesignBlockActions::insertChild(scene(), block, static_cast<int>(pick(children(parent).size())), true);
+    } else {
+      reg().replace<scene::SceneRef>(block, scene::SceneRef{ecs::nullEntity});
+    }
+  }
+
+  struct PassRecord {
+    std::string tree;
+    std::size_t blocks = 0;
+    std::size_t everyFrameUpdates = 0;
+    std::vector<std::string> changeOnlyUpdated;
+    bool operator==(const PassRecord&) const = default;
+  };
+
+  std::vector<PassRecord> play(unsigned seed) {
+    std::mt19937 random(seed);
+    const SceneTree tree = makeScene();
+    std::vector<Entity> pages{tree.page};
+    for (int p = 0; p < 4; ++p) {
+      pages.push_back(create(kPage));
+      attach(pages.back(), tree.scene);
+    }
+    for (const Entity page : pages) attach(create(kGraphic), page);
+    std::vector<PassRecord> out;
+    for (int step = 0; step < 40; ++step) {
+      edit(random, pages);
+      if (random() % 3 == 0) continue;
+      callLog() = CallLog{};
+      runBlocks();
+      PassRecord record;
+      record.tree = describe(tree.scene, tree.scene);
+      record.blocks = reg().findStorage<DesignBlockType>()->size();
+      for (const Entity e : callLog().updated) {
+        if (!reg().valid(e)) continue;
+        if (reg().get<DesignBlockType>(e).key == kChangeOnly) {
+          record.changeOnlyUpdated.push_back(pathOf(e));
+        } else {
+          ++record.everyFrameUpdates;
+        }
+      }
+      std::sort(record.changeOnlyUpdated.begin(), record.changeOnlyUpdated.end());
+      out.push_back(std::move(record));
+    }
+    return out;
+  }
+
+  // The block's place: the indexes of its way down from the scene.
+  std::string pathOf(Entity block) {
+    std::string out;
+    for (Entity at = block; reg().allOf<scene::Parent>(at);) {
+      const Entity parent = reg().get<scene::Parent>(at).value;
+      if (!reg().valid(parent)) break;
+      const std::vector<Entity> list = children(parent);
+      out = std::to_string(std::find(list.begin(), list.end(), at) - list.begin()) + "." + out;
+      at = parent;
+    }
+    return out;
+  }
+};
+
+TEST(TrackedWalk, SeededPageEditsMatchAWalkOfTheWholeTree) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto whole = SeededPageWorld(false).play(seed);
+    const auto tracked = SeededPageWorld(true).play(seed);
+    ASSERT_EQ(whole.size(), tracked.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE("pass " + std::to_string(i));
+      ASSERT_EQ(tracked[i].tree, whole[i].tree);
+      EXPECT_EQ(tracked[i].blocks, whole[i].blocks);
+      EXPECT_EQ(tracked[i].everyFrameUpdates, whole[i].everyFrameUpdates);
+      // The tracked run updates the change-only blocks of the changed pages
+      // only; the whole walk updates every one of them.
+      for (const std::string& place : tracked[i].changeOnlyUpdated) {
+        EXPECT_TRUE(std::binary_search(whole[i].changeOnlyUpdated.begin(), whole[i].changeOnlyUpdated.end(), place))
+            << place;
+      }
+    }
+  }
+}
+
 // A post-layout run that passes over an unchanged tree without walking it
 // and one that walks the whole tree in every pass (both tracking what
 // changed) must post-lay out the same blocks in the same order, pass after
@@ -901,6 +1069,146 @@ TEST(TrackedPostLayout, EveryPassMatchesAWalkOfTheWholeTree) {
   EXPECT_EQ(quiet[1], (std::vector<Entity>{w.tree.scene, w.tree.page, w.inner}));
   EXPECT_EQ(quiet[2], (std::vector<Entity>{w.tree.scene, w.tree.page, w.b, w.inner}));
   EXPECT_EQ(quiet[3], all) << "touched blocks in walk order";
+}
+
+// Seeded random edits of a scene of several pages, most confined to one or
+// two pages (framed graphics and groups attached, moved, destroyed, moved to
+// another page, reordered; a fill that starts and stops following its
+// content; graphic props taken and given back), post-laid out by a run that
+// walks only the pages the changes are confined to and by one that walks
+// the whole tree in every pass: both post-lay out the same blocks in every
+// pass, and each page's blocks in the same order.
+class SeededPostLayoutWorld : public SystemsTest {
+ public:
+  explicit SeededPostLayoutWorld(bool wholeWalks) : wholeWalks_(wholeWalks) {
+    tracker_ = &services.add(std::make_unique<PostLayoutChangeTracker>());
+  }
+  void TestBody() override {}
+
+  Entity framed(const char* kind, Entity parent) {
+    const Entity g = create(kind);
+    attach(g, parent);
+    reg().emplace<DesignBlockFrame>(g);
+    if (kind == kGraphic) reg().emplace<GraphicProps>(g);
+    return g;
+  }
+
+  std::vector<Entity> below(Entity top) {
+    std::vector<Entity> all{top};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (const Entity child : children(all[i])) all.push_back(child);
+    }
+    return all;
+  }
+
+  void edit(std::mt19937& random) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const Entity page = pages[pick(pages.size())];
+    std::vector<Entity> blocks = below(page);
+    blocks.erase(blocks.begin());
+    const auto groupsOf = [&](Entity top) {
+      std::vector<Entity> out{top};
+      for (const Entity b : below(top)) {
+        if (reg().get<DesignBlockType>(b).key == kGroup) out.push_back(b);
+      }
+      return out;
+    };
+    const unsigned choice = random() % 12;
+    if (choice < 3 || blocks.empty()) {
+      const std::vector<Entity> parents = groupsOf(page);
+      framed(pick(3) == 0 ? kGroup : kGraphic, parents[pick(parents.size())]);
+      return;
+    }
+    const Entity block = blocks[pick(blocks.size())];
+    const bool graphic = reg().get<DesignBlockType>(block).key == kGraphic;
+    if (choice < 5) {
+      reg().patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.origin.x += 1.0f; });
+    } else if (choice < 6) {
+      DesignBlockActions::destroyBlock(services, block);
+    } else if (choice < 7) {
+      std::vector<Entity> targets = groupsOf(pages[pick(pages.size())]);
+      const std::vector<Entity> own = below(block);
+      std::erase_if(targets, [&](Entity t) { return std::find(own.begin(), own.end(), t) != own.end(); });
+      if (!targets.empty()) attach(block, targets[pick(targets.size())]);
+    } else if (choice < 8) {
+      const Entity parent = reg().get<scene::Parent>(block).value;
+      DesignBlockActions::insertChild(scene(), block, static_cast<int>(pick(children(parent).size())), true);
+    } else if (choice < 9 && graphic) {
+      reg().emplaceOrReplace<types::ContentFillMode>(block, pick(2) == 0 ? types::ContentFillMode::Cover
+                                                                          : types::ContentFillMode::Crop);
+    } else if (choice < 10 && graphic) {
+      const Entity fill = fillOf(block);
+      if (reg().allOf<editor::CroppableTag>(fill)) {
+        reg().remove<editor::CroppableTag>(fill);
+      } else {
+        reg().emplace<editor::CroppableTag>(fill);
+      }
+    } else if (choice < 11 && graphic) {
+      if (reg().allOf<GraphicProps>(block)) {
+        reg().remove<GraphicProps>(block);
+      } else {
+        reg().emplace<GraphicProps>(block);
+      }
+    } else {
+      reg().patch<DesignBlockFrame>(page, [](DesignBlockFrame& f) { f.dimensions.x += 1.0f; });
+    }
+  }
+
+  // Per pass: the blocks post-laid out, sorted, then those of each page in
+  // their order.
+  std::vector<std::vector<Entity>> play(unsigned seed) {
+    std::mt19937 random(seed);
+    const SceneTree tree = makeScene();
+    reg().emplace<DesignBlockFrame>(tree.scene);
+    pages = {tree.page};
+    for (int p = 0; p < 4; ++p) {
+      pages.push_back(create(kPage));
+      attach(pages.back(), tree.scene);
+    }
+    for (const Entity page : pages) {
+      reg().emplaceOrReplace<DesignBlockFrame>(page);
+      framed(kGraphic, page);
+    }
+    std::vector<std::vector<Entity>> out;
+    for (int step = 0; step < 40; ++step) {
+      edit(random);
+      if (random() % 3 == 0) continue;
+      callLog().postLaidOut.clear();
+      if (wholeWalks_) tracker_->walkChanged = true;
+      runPostLayout();
+      std::vector<Entity> all = callLog().postLaidOut;
+      std::sort(all.begin(), all.end());
+      out.push_back(all);
+      for (const Entity page : pages) {
+        const std::vector<Entity> own = below(page);
+        std::vector<Entity> ordered;
+        for (const Entity e : callLog().postLaidOut) {
+          if (std::find(own.begin(), own.end(), e) != own.end()) ordered.push_back(e);
+        }
+        out.push_back(ordered);
+      }
+    }
+    return out;
+  }
+
+  std::vector<Entity> pages;
+
+ private:
+  bool wholeWalks_;
+  PostLayoutChangeTracker* tracker_ = nullptr;
+};
+
+TEST(TrackedPostLayout, SeededPageEditsMatchAWalkOfTheWholeTree) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto whole = SeededPostLayoutWorld(true).play(seed);
+    const auto tracked = SeededPostLayoutWorld(false).play(seed);
+    ASSERT_EQ(whole.size(), tracked.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      ASSERT_EQ(tracked[i], whole[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/editor/pages/page_system.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +41,9 @@ struct PageSystemScratch {
   std::uint64_t pageMarkChanges = 0;
   std::uint64_t culling = 0;
   bool cullingOn = false;
+  // The watch's count at the last pass that walked every page: a memo
+  // written before it is out of date.
+  std::uint64_t epoch = 0;
   std::vector<Entity> queue;
   std::unordered_map<Entity, PageMemo> culled;
   std::unordered_map<Entity, PageMemo> walked;
@@ -58,12 +63,14 @@ void markDecoration(ecs::Registry& reg, Entity child) {
 // Whether nothing that decides what the page's blocks are given changed
 // since `memo` was written (never without a watch); writes the memo anew
 // otherwise.
+// A memo written since the last walk of every page holds: the changes
+// since touched other pages.
 bool unchangedSince(PageMemo& memo, const ecs::Registry& reg, const PageTreeWatch* watch, Entity page,
-                    std::size_t childCount) {
+                    std::size_t childCount, std::uint64_t epoch) {
   const auto* ref = reg.tryGet<db::PageRef>(page);
   const PageMemo now{watch != nullptr ? watch->treeChanges : 0, childCount, ref != nullptr ? ref->value : page,
                      reg.allOf<db::PageDecorationTag>(page)};
-  if (watch != nullptr && memo.treeChanges == now.treeChanges && memo.childCount == now.childCount &&
+  if (watch != nullptr && memo.treeChanges >= epoch && memo.childCount == now.childCount &&
       memo.page == now.page && memo.decoration == now.decoration) {
     return true;
   }
@@ -78,7 +85,7 @@ void updateDirectChildren(ecs::Registry& reg, PageSystemScratch& scratch, const 
   const auto* children = reg.tryGet<scene::Children>(page);
   if (children == nullptr) return;
   PageMemo& memo = scratch.culled[page];
-  if (unchangedSince(memo, reg, watch, page, children->value.size())) return;
+  if (unchangedSince(memo, reg, watch, page, children->value.size(), scratch.epoch)) return;
   const std::vector<Entity> list = children->value;
   for (const Entity c : list) {
     if (!reg.valid(c)) continue;
@@ -92,7 +99,8 @@ void updateDirectChildren(ecs::Registry& reg, PageSystemScratch& scratch, const 
 bool walkedUnchanged(const ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWatch* watch,
                      Entity page) {
   const auto* children = reg.tryGet<scene::Children>(page);
-  return unchangedSince(scratch.walked[page], reg, watch, page, children != nullptr ? children->value.size() : 0);
+  return unchangedSince(scratch.walked[page], reg, watch, page, children != nullptr ? children->value.size() : 0,
+                        scratch.epoch);
 }
 
 void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWatch* watch, Entity root,
@@ -130,6 +138,59 @@ void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWat
   }
 }
 
+// The pages in view that the changed blocks hang below (a page right
+// below a tree's root), into `pages`; false when one of them hangs
+// elsewhere in a tree (a root, a block right below one that is no page),
+// is a root itself or is gone.
+bool changedPages(const ecs::Registry& reg, const std::vector<Entity>& blocks,
+                  const viewport::ViewportCullingService* culling, std::vector<Entity>& pages) {
+  for (const Entity block : blocks) {
+    if (!reg.valid(block)) return false;
+    Entity below = ecs::nullEntity;
+    Entity at = block;
+    for (std::size_t steps = reg.alive() + 1; steps > 0; --steps) {
+      const auto* parent = reg.tryGet<scene::Parent>(at);
+      if (parent == nullptr || !reg.valid(parent->value)) break;
+      below = at;
+      at = parent->value;
+    }
+    if (below == ecs::nullEntity) {
+      // No walk reaches a block of no tree; a root is walked from.
+      const auto* children = reg.tryGet<scene::Children>(block);
+      if (children != nullptr && !children->value.empty()) return false;
+      continue;
+    }
+    if (reg.allOf<scene::Parent>(at) || !reg.allOf<db::PageTag>(below)) return false;
+    if (culling != nullptr && !culling->isVisible(below)) return false;
+    if (std::find(pages.begin(), pages.end(), below) == pages.end()) pages.push_back(below);
+  }
+  return true;
+}
+
+// Of the blocks whose page or mark changed, the pages right below a
+// tree's root whose own page or mark changed since their last walk, into
+// `pages` (their memos written anew): a walk of every page walks them
+// again, and no others for those changes. False when one of them is a root
+// (its changes reach the pages below it) or a page out of view.
+bool markedPages(const ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWatch& watch,
+                 const viewport::ViewportCullingService* culling, std::vector<Entity>& pages) {
+  for (const Entity block : watch.pageMarkedBlocks) {
+    if (!reg.valid(block)) continue;
+    const auto* parent = reg.tryGet<scene::Parent>(block);
+    if (parent == nullptr) {
+      const auto* children = reg.tryGet<scene::Children>(block);
+      if (children != nullptr && !children->value.empty()) return false;
+      continue;
+    }
+    if (!reg.valid(parent->value) || reg.allOf<scene::Parent>(parent->value)) continue;
+    if (!reg.allOf<db::PageTag>(block)) continue;
+    if (culling != nullptr && !culling->isVisible(block)) return false;
+    if (std::find(pages.begin(), pages.end(), block) != pages.end()) continue;
+    if (!walkedUnchanged(reg, scratch, &watch, block)) pages.push_back(block);
+  }
+  return true;
+}
+
 }  // namespace
 
 void PageSystem::update(core::ServiceRegistry& registry) const {
@@ -152,6 +213,34 @@ void PageSystem::update(core::ServiceRegistry& registry) const {
       scratch.culling == generation && scratch.cullingOn == (culling != nullptr)) {
     return;
   }
+  // Changes within pages in view, with the view and the marks as the last
+  // pass left them: only those pages are walked again.
+  std::vector<Entity> pages;
+  const bool sameView = scratch.culling == generation && scratch.cullingOn == (culling != nullptr);
+  if (watch != nullptr && sameView && !watch->manyTreeChanges && !watch->manyPageMarks &&
+      changedPages(reg, watch->treeChangedBlocks, culling, pages) &&
+      markedPages(reg, scratch, *watch, culling, pages)) {
+    watch->treeChangedBlocks.clear();
+    // Every memo counts as out of date within those pages (pages in them
+    // among them); the others hold.
+    const std::uint64_t epoch = scratch.epoch;
+    scratch.epoch = tree + 1;
+    for (const Entity page : pages) {
+      walkedUnchanged(reg, scratch, watch, page);
+      visitRoot(reg, scratch, watch, page, culling);
+    }
+    scratch.epoch = epoch;
+    scratch.treeChanges = tree;
+    scratch.pageMarkChanges = watch->pageMarkChanges;
+    // The marks as the walk left them.
+    watch->pageMarkedBlocks.clear();
+    return;
+  }
+  if (watch != nullptr) {
+    watch->treeChangedBlocks.clear();
+    watch->manyTreeChanges = false;
+  }
+  scratch.epoch = tree;
   // Copied: the walk's writes may lead a listener to change the tree.
   const std::vector<Entity> roots = watch != nullptr ? watch->roots() : findTreeRoots(reg);
   // Memos of pages that are gone, and culled memos of pages in view, are
@@ -167,6 +256,10 @@ void PageSystem::update(core::ServiceRegistry& registry) const {
   // time); the marks as the walk left them.
   scratch.treeChanges = tree;
   scratch.pageMarkChanges = watch != nullptr ? watch->pageMarkChanges : 0;
+  if (watch != nullptr) {
+    watch->pageMarkedBlocks.clear();
+    watch->manyPageMarks = false;
+  }
   scratch.culling = generation;
   scratch.cullingOn = culling != nullptr;
 }

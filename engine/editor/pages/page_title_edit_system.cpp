@@ -1,4 +1,5 @@
 // The system of page_title_editing.h that runs a started title edit.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,22 +42,58 @@ std::vector<Entity> holdersBackwards(ecs::Registry& reg) {
   return holders;
 }
 
+bool orphaned(const ecs::Registry& reg, Entity child) {
+  const auto* kind = reg.tryGet<designblocks::DesignBlockKind>(child);
+  return kind != nullptr && kind->value == "pageTitle" && !reg.allOf<PageTitleEditing>(child);
+}
+
+// The pages whose titles the watch's noted blocks may have orphaned (a
+// noted page, the page a noted block hangs right below), in the order of a
+// search of every page.
+std::vector<Entity> pagesToCheck(const ecs::Registry& reg, const PageTreeWatch& watch) {
+  std::vector<Entity> pages;
+  const auto add = [&](Entity page) {
+    if (std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+  };
+  for (const Entity block : watch.titleBlocks) {
+    if (!reg.valid(block)) continue;
+    if (reg.allOf<designblocks::PageTag>(block)) add(block);
+    const auto* parent = reg.tryGet<scene::Parent>(block);
+    if (parent != nullptr && reg.valid(parent->value) && reg.allOf<designblocks::PageTag>(parent->value)) {
+      add(parent->value);
+    }
+  }
+  if (const auto* tags = reg.findStorage<designblocks::PageTag>()) {
+    std::sort(pages.begin(), pages.end(), [&](Entity a, Entity b) { return tags->index(a) > tags->index(b); });
+  }
+  return pages;
+}
+
 // Title blocks that lost their edit (a document's copy of one, say). The
 // search runs only after something that can orphan a title happened (every
-// pass without the tree watch).
+// pass without the tree watch), over the pages those changes tell of while
+// they are few.
 void destroyOrphanedTitles(core::ServiceRegistry& services, ecs::Registry& reg) {
+  std::vector<Entity> pages;
+  bool everyPage = true;
   if (auto* watch = services.getService<PageTreeWatch>()) {
     watch->connect(reg);
     if (!watch->titlesToCheck) return;
+    everyPage = watch->manyTitles;
+    if (!everyPage) pages = pagesToCheck(reg, *watch);
     watch->titlesToCheck = false;
+    watch->manyTitles = false;
+    watch->titleBlocks.clear();
   }
+  if (everyPage) pages = holdersBackwards<designblocks::PageTag>(reg);
   std::vector<Entity> orphans;
-  for (const Entity page : holdersBackwards<designblocks::PageTag>(reg)) {
+  for (const Entity page : pages) {
     const auto* children = reg.tryGet<scene::Children>(page);
     if (children == nullptr) continue;
     for (const Entity child : children->value) {
-      const auto* kind = reg.tryGet<designblocks::DesignBlockKind>(child);
-      if (kind != nullptr && kind->value == "pageTitle" && !reg.allOf<PageTitleEditing>(child)) orphans.push_back(child);
+      if (orphaned(reg, child) && std::find(orphans.begin(), orphans.end(), child) == orphans.end()) {
+        orphans.push_back(child);
+      }
     }
   }
   for (const Entity orphan : orphans) designblocks::DesignBlockActions::destroyBlock(services, orphan);

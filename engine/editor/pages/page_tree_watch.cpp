@@ -31,6 +31,9 @@ void PageTreeWatch::connect(ecs::Registry& registry) {
   ++treeChanges;
   ++pageMarkChanges;
   titlesToCheck = true;
+  manyTreeChanges = true;
+  manyPageMarks = true;
+  manyTitles = true;
 }
 
 void PageTreeWatch::disconnect() {
@@ -40,6 +43,9 @@ void PageTreeWatch::disconnect() {
   ++treeChanges;
   ++pageMarkChanges;
   titlesToCheck = true;
+  manyTreeChanges = true;
+  manyPageMarks = true;
+  manyTitles = true;
 }
 
 std::vector<ecs::Entity> findTreeRoots(ecs::Registry& registry) {

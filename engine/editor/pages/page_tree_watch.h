@@ -6,6 +6,7 @@
 //   - `treeChanges`: raised by every change of a parent or child link (and
 //     by connecting), so that what was derived from the tree (a culled
 //     page's children) is kept while it stays;
+//     the blocks of those changes are kept while they are few;
 //   - `pageMarkChanges`: raised by every change of a block's page, page mark
 //     or page-decoration mark, so that a pass that finds it and the tree as
 //     the last pass left them has nothing to hand down;
@@ -18,6 +19,7 @@
 // question is answered as after a change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,13 +58,53 @@ class PageTreeWatch final : public core::Service<PageTreeWatch> {
   std::uint64_t treeChanges = 1;
   std::uint64_t pageMarkChanges = 1;
   bool titlesToCheck = true;
+  // The blocks whose parent or child links changed since the page system
+  // last took them, while they are few: that system walks again only the
+  // pages they hang below. `manyTreeChanges` tells of more, and of changes
+  // not seen (before connecting).
+  static constexpr std::size_t kMostTreeChanges = 64;
+  std::vector<ecs::Entity> treeChangedBlocks;
+  bool manyTreeChanges = true;
+  // Alike for the changes of pages and marks.
+  std::vector<ecs::Entity> pageMarkedBlocks;
+  bool manyPageMarks = true;
+  // Alike for `titlesToCheck`: the blocks those changes named (a page, or a
+  // block right below the page whose titles to check), or every page's
+  // titles (`manyTitles`).
+  std::vector<ecs::Entity> titleBlocks;
+  bool manyTitles = true;
 
-  void treeChanged(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
+  void treeChanged(ecs::Registry& /*registry*/, ecs::Entity entity) {
     ++treeChanges;
-    titlesToCheck = true;
+    noteTitle(entity);
+    if (manyTreeChanges) return;
+    if (treeChangedBlocks.size() < kMostTreeChanges) {
+      treeChangedBlocks.push_back(entity);
+    } else {
+      manyTreeChanges = true;
+    }
   }
-  void pageMarkChanged(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++pageMarkChanges; }
-  void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { titlesToCheck = true; }
+  void pageMarkChanged(ecs::Registry& /*registry*/, ecs::Entity entity) {
+    ++pageMarkChanges;
+    if (manyPageMarks) return;
+    if (pageMarkedBlocks.size() < kMostTreeChanges) {
+      pageMarkedBlocks.push_back(entity);
+    } else {
+      manyPageMarks = true;
+    }
+  }
+  void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity entity) { noteTitle(entity); }
+  void noteTitle(ecs::Entity entity) {
+    const bool first = !titlesToCheck;
+    titlesToCheck = true;
+    if (manyTitles) return;
+    if (first) titleBlocks.clear();
+    if (titleBlocks.size() < kMostTreeChanges) {
+      titleBlocks.push_back(entity);
+    } else {
+      manyTitles = true;
+    }
+  }
 
  private:
   ecs::Registry* registry_ = nullptr;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/editor/pages/page_tree_watch.h"
@@ -171,6 +176,87 @@ TEST_F(PageSystemTest, WithoutTheWatchEveryPassSearchesTheTree) {
   const Entity secondChild = add(secondPage);
   pass();
   EXPECT_EQ(pageOf(secondChild), secondPage);
+}
+
+// Seeded random edits within pages (blocks and groups added, moved to
+// another page, detached, reordered; now and then a page in a group, a
+// marked page decoration, a new page), passes after which only the pages the
+// changes hang below are walked: every block's page and decoration mark
+// are what a walk of every page gives.
+TEST_F(PageSystemTest, SeededPageEditsGiveWhatAWalkOfEveryPageGives) {
+  auto& watch = services.add(std::make_unique<PageTreeWatch>());
+  const auto below = [this](Entity top) {
+    std::vector<Entity> all{top};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (const Entity c : reg().get<scene::Children>(all[i]).value) all.push_back(c);
+    }
+    return all;
+  };
+  const auto marks = [&](Entity root) {
+    std::vector<std::pair<Entity, bool>> out;
+    for (const Entity e : below(root)) out.emplace_back(pageOf(e), reg().allOf<designblocks::PageDecorationTag>(e));
+    return out;
+  };
+  culling->allVisible = true;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    reg().clear();
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const Entity root = add(ecs::nullEntity);
+    std::vector<Entity> pages;
+    for (int p = 0; p < 4; ++p) {
+      pages.push_back(addPage(root));
+      add(pages.back());
+    }
+    pass();
+    for (int step = 0; step < 50; ++step) {
+      const Entity page = pages[pick(pages.size())];
+      const std::vector<Entity> blocks = below(page);
+      const Entity block = blocks[pick(blocks.size())];
+      const unsigned choice = random() % 16;
+      if (choice < 5 || block == page) {
+        add(block);
+      } else if (choice < 8) {
+        const Entity other = pages[pick(pages.size())];
+        const std::vector<Entity> own = below(block);
+        if (std::find(own.begin(), own.end(), other) != own.end()) continue;
+        const Entity parent = reg().get<scene::Parent>(block).value;
+        reg().patch<scene::Children>(parent, [&](scene::Children& c) { std::erase(c.value, block); });
+        attach(other, block);
+      } else if (choice < 10) {
+        const Entity parent = reg().get<scene::Parent>(block).value;
+        reg().patch<scene::Children>(parent, [&](scene::Children& c) { std::erase(c.value, block); });
+        reg().remove<scene::Parent>(block);
+      } else if (choice < 12) {
+        const Entity parent = reg().get<scene::Parent>(block).value;
+        reg().patch<scene::Children>(parent, [&](scene::Children& c) {
+          std::rotate(c.value.begin(), c.value.begin() + static_cast<std::ptrdiff_t>(pick(c.value.size())),
+                      c.value.end());
+        });
+      } else if (choice == 12) {
+        pages.push_back(addPage(block));
+      } else if (choice == 13) {
+        // Made marked, as a page makes its decorations (a mark given to a
+        // block of the tree reaches its blocks at the next change of it).
+        const Entity decoration = add(block);
+        reg().emplace<designblocks::PageDecorationTag>(decoration);
+        add(decoration);
+      } else if (choice == 14) {
+        pages.push_back(addPage(root));
+      } else {
+        continue;
+      }
+      if (pick(3) == 0) continue;
+      pass();
+      if (pick(3) != 0) continue;
+      const auto tracked = marks(root);
+      ++watch.treeChanges;
+      watch.manyTreeChanges = true;
+      pass();
+      ASSERT_EQ(tracked, marks(root)) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -99,5 +99,34 @@ TEST_F(GridLines, FollowTheResizedPagesWithAGrid) {
   EXPECT_EQ(made[off].size(), count(50, 50));
 }
 
+// A block put on a page leaves the lines as they are; a group that holds a
+// page, put on a page, brings that page into the scene and its grid with
+// it.
+TEST_F(GridLines, FollowAPageThatAGroupBringsOntoAPage) {
+  const ecs::Entity on = page(100, 80, true);
+  system.update(services);
+  const auto made = lines();
+  const auto attach = [this](ecs::Entity child, ecs::Entity parent) {
+    reg().getOrEmplace<scene::Children>(parent);
+    reg().emplaceOrReplace<scene::Parent>(child, scene::Parent{parent});
+    reg().patch<scene::Children>(parent, [child](scene::Children& c) { c.value.push_back(child); });
+  };
+  attach(reg().create(), on);
+  system.update(services);
+  EXPECT_EQ(lines(), made);
+
+  const ecs::Entity group = reg().create();
+  const ecs::Entity inner = page(60, 30, true);
+  reg().patch<scene::Children>(root, [inner](scene::Children& c) { std::erase(c.value, inner); });
+  attach(inner, group);
+  system.update(services);
+  EXPECT_EQ(lines().count(inner), 0u) << "below no root scene: no grid";
+  attach(group, on);
+  system.update(services);
+  auto now = lines();
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[inner].size(), count(60, 30));
+}
+
 }  // namespace
 }  // namespace qor::editor

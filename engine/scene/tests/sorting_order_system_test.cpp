@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,96 @@ TEST_F(SortingOrderSystemTest, ThePassSetsSystemUpdateActiveWhileItNumbers) {
   reg().onConstruct<GlobalSortingOrder>().disconnect<&Probe::onConstruct>(probe);
   EXPECT_EQ(probe.seen, std::vector<bool>{true});
   EXPECT_FALSE(entities->systemUpdateActive);
+}
+
+// Seeded random edits, most of them within one page (blocks added,
+// detached, destroyed, reordered, moved to another page, made always on
+// top or bottom; now and then a new page), numbered pass after pass by the
+// tracked system, which numbers again only the page a change is confined
+// to: every few passes, the numbers of the scene's blocks equal those of a
+// numbering of the whole scene.
+TEST_F(SortingOrderSystemTest, SeededPageEditsNumberAsTheWholeScene) {
+  auto& tracker = services.add(std::make_unique<SortingOrderChangeTracker>());
+  const auto inTree = [this](ecs::Entity scene) {
+    std::vector<ecs::Entity> all{scene};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (const auto* c = reg().tryGet<Children>(all[i])) all.insert(all.end(), c->value.begin(), c->value.end());
+    }
+    return all;
+  };
+  const auto numbers = [this](const std::vector<ecs::Entity>& blocks) {
+    std::vector<std::int32_t> out;
+    for (const ecs::Entity e : blocks) {
+      const auto* o = reg().tryGet<GlobalSortingOrder>(e);
+      out.push_back(o != nullptr ? o->value : -1);
+    }
+    return out;
+  };
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    reg().clear();
+    names.clear();
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const ecs::Entity scene = makeScene();
+    std::vector<ecs::Entity> pages;
+    for (int p = 0; p < 5; ++p) {
+      pages.push_back(add(scene, "P" + std::to_string(p)));
+      for (int b = 0; b < 3; ++b) add(pages.back(), "b");
+    }
+    SortingOrderSystem().update(services);
+    int name = 0;
+    for (int step = 0; step < 60; ++step) {
+      const ecs::Entity page = pages[pick(pages.size())];
+      std::vector<ecs::Entity> blocks = inTree(page);
+      const ecs::Entity block = blocks[pick(blocks.size())];
+      const unsigned choice = random() % 20;
+      if (choice < 6 || block == page) {
+        const Flag flag = choice == 0 ? Flag::Top : (choice == 1 ? Flag::Bottom : Flag::None);
+        add(block, "n" + std::to_string(name++), flag);
+      } else if (choice < 8 || choice == 19) {
+        const ecs::Entity parent = reg().get<Parent>(block).value;
+        reg().patch<Children>(parent, [&](Children& c) { std::erase(c.value, block); });
+        if (choice == 19) {
+          for (const ecs::Entity e : inTree(block)) reg().destroy(e);
+        } else {
+          reg().remove<Parent>(block);
+        }
+      } else if (choice < 11) {
+        const ecs::Entity parent = reg().get<Parent>(block).value;
+        reg().patch<Children>(parent, [&](Children& c) {
+          std::rotate(c.value.begin(), c.value.begin() + static_cast<std::ptrdiff_t>(pick(c.value.size())),
+                      c.value.end());
+        });
+      } else if (choice < 13) {
+        const ecs::Entity other = pages[pick(pages.size())];
+        const std::vector<ecs::Entity> own = inTree(block);
+        if (std::find(own.begin(), own.end(), other) != own.end()) continue;
+        const ecs::Entity parent = reg().get<Parent>(block).value;
+        reg().patch<Children>(parent, [&](Children& c) { std::erase(c.value, block); });
+        reg().getOrEmplace<Children>(other);
+        reg().patch<Children>(other, [&](Children& c) { c.value.push_back(block); });
+        reg().replace<Parent>(block, Parent{other});
+      } else if (choice < 17) {
+        reg().patch<designblocks::CommonDesignBlockProps>(block, [&](designblocks::CommonDesignBlockProps& p) {
+          p.alwaysOnTop = pick(6) == 0;
+          p.alwaysOnBottom = !p.alwaysOnTop && pick(3) == 0;
+        });
+      } else if (choice == 17) {
+        pages.push_back(add(scene, "P" + std::to_string(name++)));
+      } else {
+        continue;
+      }
+      if (pick(3) == 0) continue;
+      SortingOrderSystem().update(services);
+      if (pick(4) != 0) continue;
+      const std::vector<ecs::Entity> tree = inTree(scene);
+      const std::vector<std::int32_t> tracked = numbers(tree);
+      tracker.changed = true;
+      SortingOrderSystem().update(services);
+      ASSERT_EQ(tracked, numbers(tree)) << "step " << step;
+    }
+  }
 }
 
 }  // namespace
