@@ -450,6 +450,46 @@ TEST_F(PageTitleTest, AnEditOfOnePageDoesThatPagesWorkOnlyAndAZoomEveryPages) {
   }
 }
 
+// An undo or redo of a move on one page of many does that page's work
+// only, as the move did: the camera it left alone, and the page dimensions
+// the scene holds already, are not written again (every title reads both).
+// The first undo gives the scene the page dimensions a load finds among its
+// pages, which it did not hold yet: every page's work follows that one.
+TEST_F(PageTitleTest, AnUndoOfAMoveOnOnePageDoesThatPagesWorkOnly) {
+  settings().features.viewportCullingEnabled = false;
+  std::vector<Block> pages{first};
+  for (int i = 0; i < 7; ++i) pages.push_back(addPage());
+  const Block graphic = createBlockIn("//velmar.qor/graphic", pages[3]);
+  for (int i = 0; i < 3; ++i) qor().update();
+  auto* tracker = dynamic_cast<designblocks::PageWorkTracker*>(services().getService<designblocks::PageWorkMarks>());
+  ASSERT_NE(tracker, nullptr);
+  const auto work = [tracker] {
+    return std::pair{tracker->doneCount(designblocks::PassWork::update),
+                     tracker->doneCount(designblocks::PassWork::postLayout)};
+  };
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  for (const float x : {40.0f, 60.0f}) {
+    ASSERT_TRUE(qor().setPositionX(graphic, x).hasValue());
+    ASSERT_TRUE(qor().addUndoStep().hasValue());
+    for (int i = 0; i < 4; ++i) qor().update();
+  }
+  ASSERT_TRUE(qor().undo().hasValue());
+  for (int i = 0; i < 4; ++i) qor().update();
+  const struct {
+    bool undo;
+    float x;
+  } steps[] = {{false, 60.0f}, {true, 40.0f}, {true, 0.0f}};
+  for (const auto& step : steps) {
+    const auto before = work();
+    ASSERT_TRUE((step.undo ? qor().undo() : qor().redo()).hasValue());
+    for (int i = 0; i < 4; ++i) qor().update();
+    EXPECT_FLOAT_EQ(qor().getPositionX(graphic).value(), step.x);
+    EXPECT_LE(work().first - before.first, 3u) << (step.undo ? "undo" : "redo") << " to x " << step.x;
+    EXPECT_LE(work().second - before.second, 3u) << (step.undo ? "undo" : "redo") << " to x " << step.x;
+  }
+}
+
 // The width of the text at font size 1 in the title font.
 float titleWidth(core::ServiceRegistry& services, const std::string& text) {
   auto& textService = services.get<text::ITextService>();
