@@ -17,6 +17,7 @@
 #include "engine/designblocks/blocks/decorations/page_title_shortening.h"
 #include "engine/designblocks/systems/page_work_tracker.h"
 #include "engine/ecs/meta_any.h"
+#include "engine/history/deferred_snapshots.h"
 #include "engine/editor/pages/page_title_editing.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -447,6 +448,100 @@ TEST_F(PageTitleTest, AnEditOfOnePageDoesThatPagesWorkOnlyAndAZoomEveryPages) {
   for (const Block page : pages) {
     ASSERT_NE(titleOf(page), ecs::nullEntity);
     EXPECT_FLOAT_EQ(scene().registry.get<designblocks::Text>(titleOf(page)).fontSize, size / 2.0f);
+  }
+}
+
+// An undo or redo of a move on one page of many does that page's work
+// only, as the move did: the camera it left alone, and the page dimensions
+// the scene holds already, are not written again (every title reads both).
+// The first undo gives the scene the page dimensions a load finds among its
+// pages, which it did not hold yet: every page's work follows that one.
+TEST_F(PageTitleTest, AnUndoOfAMoveOnOnePageDoesThatPagesWorkOnly) {
+  settings().features.viewportCullingEnabled = false;
+  std::vector<Block> pages{first};
+  for (int i = 0; i < 7; ++i) pages.push_back(addPage());
+  const Block graphic = createBlockIn("//velmar.qor/graphic", pages[3]);
+  for (int i = 0; i < 3; ++i) qor().update();
+  auto* tracker = dynamic_cast<designblocks::PageWorkTracker*>(services().getService<designblocks::PageWorkMarks>());
+  ASSERT_NE(tracker, nullptr);
+  const auto work = [tracker] {
+    return std::pair{tracker->doneCount(designblocks::PassWork::update),
+                     tracker->doneCount(designblocks::PassWork::postLayout)};
+  };
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  for (const float x : {40.0f, 60.0f}) {
+    ASSERT_TRUE(qor().setPositionX(graphic, x).hasValue());
+    ASSERT_TRUE(qor().addUndoStep().hasValue());
+    for (int i = 0; i < 4; ++i) qor().update();
+  }
+  ASSERT_TRUE(qor().undo().hasValue());
+  for (int i = 0; i < 4; ++i) qor().update();
+  const struct {
+    bool undo;
+    float x;
+  } steps[] = {{false, 60.0f}, {true, 40.0f}, {true, 0.0f}};
+  for (const auto& step : steps) {
+    const auto before = work();
+    ASSERT_TRUE((step.undo ? qor().undo() : qor().redo()).hasValue());
+    for (int i = 0; i < 4; ++i) qor().update();
+    EXPECT_FLOAT_EQ(qor().getPositionX(graphic).value(), step.x);
+    EXPECT_LE(work().first - before.first, 3u) << (step.undo ? "undo" : "redo") << " to x " << step.x;
+    EXPECT_LE(work().second - before.second, 3u) << (step.undo ? "undo" : "redo") << " to x " << step.x;
+  }
+}
+
+// A change every title reads, which no document holds, makes the passes
+// after a step reach every page's title: the step then keeps the scene as
+// it stands, whose document is the step's still, and lets go of the copies
+// it had of the titles, which would outgrow the budget of a large scene
+// (its document written, and an undo to it a load). With an edit pending,
+// the step stays as it was; either undo brings back the step's document.
+TEST_F(PageTitleTest, PassesAfterAStepThatChangeNoDocumentLeaveTheStepWithoutCopies) {
+  settings().features.viewportCullingEnabled = false;
+  std::vector<Block> pages{first};
+  for (int i = 0; i < 300; ++i) pages.push_back(addPage());
+  std::vector<Block> graphics;
+  for (const Block page : pages) graphics.push_back(createBlockIn("//velmar.qor/graphic", page));
+  for (int i = 0; i < 3; ++i) qor().update();
+  // The step is the only one kept: no earlier step takes over the copies
+  // the step lets go of.
+  const History built = qor().getActiveHistory();
+  ASSERT_TRUE(qor().setActiveHistory(qor().createHistory()).hasValue());
+  ASSERT_TRUE(qor().destroyHistory(built).hasValue());
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  const ecs::Registry& registry = scene().registry;
+  const std::size_t afterStep = registry.keptBytes();
+  const std::string shown = shownTitle(pages[7]);
+  ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", false).hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  ASSERT_NE(shownTitle(pages[7]), shown);
+  const editor::DeferredSnapshotBudget budget;
+  EXPECT_LE(registry.keptBytes(),
+            std::max({afterStep, budget.refreshBytes, budget.refreshBytesPerEntity * registry.alive()}));
+  ASSERT_TRUE(qor().setPositionX(graphics[5], 30.0f).hasValue());
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  ASSERT_TRUE(qor().setPositionX(graphics[5], 35.0f).hasValue());
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  ASSERT_TRUE(qor().undo().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  ASSERT_TRUE(qor().undo().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  EXPECT_FLOAT_EQ(qor().getPositionX(graphics[5]).value(), 0.0f);
+  // An edit without a step, made while the passes reach every title, keeps
+  // the step as it was: the scene writes another document than the step's.
+  ASSERT_TRUE(qor().setPositionX(graphics[9], 40.0f).hasValue());
+  ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", true).hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  EXPECT_EQ(shownTitle(pages[7]), shown);
+  for (const bool undo : {false, true}) {
+    ASSERT_TRUE((undo ? qor().undo() : qor().redo()).hasValue());
+    for (int i = 0; i < 3; ++i) qor().update();
+    EXPECT_FLOAT_EQ(qor().getPositionX(graphics[5]).value(), undo ? 0.0f : 30.0f);
+    EXPECT_FLOAT_EQ(qor().getPositionX(graphics[9]).value(), 0.0f);
   }
 }
 

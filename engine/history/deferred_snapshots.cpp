@@ -1,10 +1,13 @@
 #include "engine/history/deferred_snapshots.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/ecs/registry.h"
+#include "engine/history/history_buffers.h"
+#include "engine/model/editor/editor_components.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -35,6 +38,21 @@ void writeEveryDeferredSnapshot(core::ServiceRegistry& services) {
       }
     }
   }
+}
+
+// Made anew by the systems from what documents hold, often for every
+// block at once (the draw order and the hit-test data when the order of
+// the scene's children changes, the transforms and previous frames when
+// the layout passes over everything).
+std::span<const ecs::TypeId> derivedTypes() {
+  static const ecs::TypeId derived[] = {
+      ecs::typeId<scene::GlobalSortingOrder>(),
+      ecs::typeId<hittest::HitTestData>(),
+      ecs::typeId<designblocks::PreviousDesignBlockFrame>(),
+      ecs::typeId<scene::LocalToParent>(),
+      ecs::typeId<scene::LocalToWorld>(),
+  };
+  return derived;
 }
 
 struct SnapshotPlace {
@@ -98,19 +116,8 @@ Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& servic
 bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
   if (snapshot.deferred == nullptr || !snapshot.sceneData.empty() || !snapshot.deferred->state->usable()) return false;
   const DeferredSceneDocument& deferred = *snapshot.deferred;
-  // Made anew by the systems from what documents hold, often for every
-  // block at once (the draw order and the hit-test data when the order of
-  // the scene's children changes, the transforms and previous frames when
-  // the layout passes over everything).
-  static const ecs::TypeId derived[] = {
-      ecs::typeId<scene::GlobalSortingOrder>(),
-      ecs::typeId<hittest::HitTestData>(),
-      ecs::typeId<designblocks::PreviousDesignBlockFrame>(),
-      ecs::typeId<scene::LocalToParent>(),
-      ecs::typeId<scene::LocalToWorld>(),
-  };
   return services.get<serialize::ISerializer>().restoreKeptScene(services, *deferred.state, *deferred.records,
-                                                                  deferred.scene, derived);
+                                                                  deferred.scene, derivedTypes());
 }
 
 bool keptSnapshotLoads(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
@@ -147,6 +154,42 @@ void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services, const Deferr
     // A copy of the snapshot held elsewhere keeps the state.
     if (scene.keptStates() >= before) return;
   }
+}
+
+void refreshKeptSnapshot(core::ServiceRegistry& services, const DeferredSnapshotBudget& budget) {
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  auto& main = services.get<entities::MainEntitiesService>();
+  const std::size_t bytes = scene.keptBytes();
+  if (bytes <= std::max(budget.refreshBytes, budget.refreshBytesPerEntity * scene.alive())) return;
+  if (const auto* pending = scene.findStorage<NeedsHistorySnapshotTag>(); pending != nullptr && !pending->empty()) {
+    return;
+  }
+  const ecs::Entity buffer = getActiveHistoryBuffer(main);
+  const HistoryBuffer& history = std::as_const(main.registry).get<HistoryBuffer>(buffer);
+  if (history.currentIndex < 0 || static_cast<std::size_t>(history.currentIndex) >= history.snapshots.size()) return;
+  const HistorySnapshot& current = history.snapshots[static_cast<std::size_t>(history.currentIndex)];
+  DeferredSceneDocument* deferred = current.deferred.get();
+  if (deferred == nullptr || !current.sceneData.empty() || !deferred->state->usable() ||
+      bytes < 2 * deferred->lookedAtBytes || !scene.valid(deferred->scene)) {
+    return;
+  }
+  deferred->lookedAtBytes = bytes;
+  if (!services.get<serialize::ISerializer>().holdKeptSceneOrder(services, *deferred->state, deferred->scene,
+                                                                 derivedTypes())) {
+    return;
+  }
+  // The copies the old state held go with it, once no other state needs
+  // them.
+  deferred->state = scene.keepState();
+  deferred->lookedAtBytes = scene.keptBytes();
+#ifndef NDEBUG
+  std::vector<std::uint8_t> document;
+  if (!services.get<serialize::ISerializer>().saveKeptScene(services, document, *deferred->state, *deferred->records,
+                                                           deferred->scene, kSnapshotDocumentOptions) ||
+      document != deferred->written) {
+    utils::abortWithMessage("A history step kept anew writes another document than the one it was taken of");
+  }
+#endif
 }
 
 }  // namespace qor::editor

@@ -32,6 +32,9 @@ struct DeferredSceneDocument {
   // Where assertions are compiled in, the document written at once, which
   // the deferred one must equal.
   std::vector<std::uint8_t> written;
+  // The memory the scene registry's kept copies took when it was last looked
+  // whether the scene still writes this document (refreshKeptSnapshot).
+  std::size_t lookedAtBytes = 0;
 };
 
 // Beyond these, the oldest deferred documents are written: the memory the
@@ -46,6 +49,12 @@ struct DeferredSnapshotBudget {
   std::size_t bytes = std::size_t{64} << 20;
   std::size_t bytesPerEntity = 2048;
   std::size_t snapshots = kMaxHistorySnapshots;
+  // Beyond this for each entity of the scene and beyond refreshBytes (and
+  // twice what they took when it was last looked), the kept copies are
+  // worth looking whether the current step's kept scene can be taken anew
+  // (refreshKeptSnapshot); a small scene never outgrows the budget that way.
+  std::size_t refreshBytesPerEntity = 64;
+  std::size_t refreshBytes = std::size_t{1} << 20;
 };
 
 // How snapshot documents are written: zstd at level 1, compressed as they
@@ -81,5 +90,20 @@ Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity 
 // Writes the oldest deferred documents while the kept copies or the deferred
 // snapshots exceed the budget.
 void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services, const DeferredSnapshotBudget& budget = {});
+
+// The passes after a step lay out, shape and number what the step holds
+// (a load or a build of many blocks most of all: pages get their titles,
+// fonts arrive) without changing its document, and the kept scene copies
+// all they reach, until it outgrows the budget and the step's document is
+// written, which an undo to it then loads; and an undo to it finds every
+// block changed since, and compares them all. Where the scene as it stands
+// still writes the document of the active history's current step, whose
+// kept scene is deferred, that step keeps the scene as it stands instead,
+// which holds no copies yet. Looked at only where the kept copies exceed
+// refreshBytesPerEntity for each entity and refreshBytes, and have doubled
+// since the step was last looked at, and no edit waits for a step: the look
+// costs the blocks changed since the step was kept, which the passes
+// changed.
+void refreshKeptSnapshot(core::ServiceRegistry& services, const DeferredSnapshotBudget& budget = {});
 
 }  // namespace qor::editor

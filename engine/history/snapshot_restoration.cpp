@@ -125,6 +125,22 @@ PresentState readPresentState(core::ServiceRegistry& services, bool includeCamer
   return state;
 }
 
+// Whether the camera holds the saved one already, hanging under the root
+// scene: one a step left alone (every page reads the camera, and would be
+// laid out again were it read anew).
+bool cameraHolds(core::ServiceRegistry& services, ecs::Entity camera, ecs::Entity root,
+                 const std::stringstream& saved) {
+  const ecs::Registry& scene = services.get<entities::SceneEntitiesService>().registry;
+  const auto* parent = scene.tryGet<scene::Parent>(camera);
+  const auto* children = scene.tryGet<scene::Children>(root);
+  if (parent == nullptr || parent->value != root || children == nullptr ||
+      std::find(children->value.begin(), children->value.end(), camera) == children->value.end()) {
+    return false;
+  }
+  std::ostringstream now;
+  return services.get<serialize::ISerializer>().saveElement(services, camera, now) && now.view() == saved.view();
+}
+
 // The camera keeps its state: the loaded camera reads the saved one and
 // hangs under the root scene again.
 void restoreCamera(core::ServiceRegistry& services, std::stringstream& saved) {
@@ -133,6 +149,7 @@ void restoreCamera(core::ServiceRegistry& services, std::stringstream& saved) {
   const ecs::Entity camera = firstWith<db::Camera>(scene);
   const ecs::Entity root = firstWith<scene::RootSceneTag>(scene);
   if (camera == ecs::nullEntity || root == ecs::nullEntity) return;
+  if (cameraHolds(services, camera, root, saved)) return;
   if (!services.get<serialize::ISerializer>().loadElement(services, camera, saved)) return;
   // Where the document lists the camera among the scene's children, as a
   // load leaves it.

@@ -21,6 +21,7 @@
 #include "engine/editor/vector/vector_segment_hover.h"
 #include "engine/entities/system_group.h"
 #include "engine/history/history_snapshot_system.h"
+#include "engine/history/kept_snapshot_refresh_system.h"
 #include "engine/layout/layout_systems.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -184,6 +185,7 @@ void addHandleEntries(ScheduleContext& context) {
   context.append(handlesGroup(context.scene, context.main));
   context.append(handleInteractionGroup(context));
   context.addSystem(editor::makeHistorySnapshotSystem(context.main));
+  context.addSystem(std::make_unique<editor::KeptSnapshotRefreshSystem>());
 }
 
 }  // namespace qor::schedule

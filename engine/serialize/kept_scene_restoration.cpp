@@ -62,6 +62,11 @@ struct BlockRecord {
   std::vector<Entity> children;
   Entity sceneOf = ecs::nullEntity;
   bool root = false;
+  // The same record, written the same.
+  bool operator==(const BlockRecord& other) const {
+    return element == other.element && parent == other.parent && children == other.children &&
+           sceneOf == other.sceneOf && root == other.root;
+  }
   // What a load makes of the record.
   bool sameAs(const BlockRecord& other) const {
     return placeless == other.placeless && parent == other.parent && children == other.children &&
@@ -482,6 +487,56 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike);
   if (!plan || !recordsRead(services, *plan)) return false;
   applyPlan(services, records, scene, *plan);
+  return true;
+}
+
+namespace {
+
+// What the document of a side holds besides its blocks' records: their
+// order and the selection.
+struct DocumentOutline {
+  std::vector<Entity> order;
+  std::vector<Entity> selection;
+  std::unordered_map<Entity, BlockRecord> records;
+};
+
+bool sameBlocks(std::vector<Entity> a, std::vector<Entity> b) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return a == b;
+}
+
+DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const std::vector<Entity>& candidates) {
+  DocumentOutline outline;
+  SceneSide side(services, scene);
+  side.record(candidates);
+  for (const Entity e : candidates) {
+    if (const BlockRecord* record = side.find(e)) outline.records.emplace(e, *record);
+  }
+  outline.order = side.written();
+  outline.selection = selectionToWrite(services.get<entities::SceneEntitiesService>().registry);
+  return outline;
+}
+
+}  // namespace
+
+bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
+                        std::span<const ecs::TypeId> derived) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
+  if (!candidates) return false;
+  DocumentOutline then;
+  DocumentOutline now;
+  Result<void> read = detailError("the kept state is gone");
+  registry.withKeptState(state, [&] {
+    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, *candidates); });
+  });
+  if (!read) return false;
+  registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, *candidates); }); });
+  if (!read || then.records != now.records || then.selection != now.selection || !sameBlocks(then.order, now.order)) {
+    return false;
+  }
+  if (then.order != now.order) holdInWrittenOrder(registry, then.order);
   return true;
 }
 

@@ -32,6 +32,18 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
                       const serialize::KeptDocumentRecords& records, ecs::Entity scene,
                       std::span<const ecs::TypeId> derived);
 
+// Whether the document of `scene` that `state` keeps is the one the scene
+// writes now, once its blocks are held in the state's order: the same
+// blocks, each with the same record, and the same selection (told from the
+// blocks that differ between the state and now, the components of the
+// `derived` types left out, as in restoreKeptScene). Where only the order
+// differs (a removal of blocks the document does not hold, such as page
+// titles, moves others in the order), the blocks are put in the state's
+// order, which tells nothing. False, having changed nothing, where the state
+// is no longer usable or a block does not write.
+bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene,
+                        std::span<const ecs::TypeId> derived);
+
 // Whether a load under the engine's settings takes the document of `scene`
 // that `state` keeps: the budgets of its blocks and their tree, under limits
 // of its text no lower than their defaults (every document the engine

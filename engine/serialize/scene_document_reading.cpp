@@ -1,6 +1,9 @@
 #include "engine/serialize/scene_document_reading.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 #include <string_view>
 #include <unordered_set>
 
@@ -228,6 +231,10 @@ void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& orde
 void fillPageDimensions(ecs::Registry& registry, Entity root) {
   const std::optional<types::Size2> dimensions = designblocks::recordedScenePageDimensions(registry, root);
   if (!dimensions) return;
+  // Dimensions the scene holds already, bit for bit, are not written again:
+  // every page reads them, and would be laid out again for nothing.
+  const types::Size2 held = std::as_const(registry).get<designblocks::SceneProps>(root).pageDimensions;
+  if (std::bit_cast<std::uint64_t>(held) == std::bit_cast<std::uint64_t>(*dimensions)) return;
   registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
     props.pageDimensions = *dimensions;
   });

@@ -168,6 +168,11 @@ bool SceneSerializer::restoreKeptScene(core::ServiceRegistry& services, const ec
   return sceneio::restoreKeptScene(services, state, records, scene, derived);
 }
 
+bool SceneSerializer::holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
+                                         std::span<const ecs::TypeId> derived) {
+  return sceneio::holdKeptSceneOrder(services, state, scene, derived);
+}
+
 Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
                                         Entity scene, const serialize::CompressionOptions& options,
                                         bool partOfArchive) {

@@ -67,6 +67,8 @@ class SceneSerializer final : public serialize::ISerializer {
   bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                         const serialize::KeptDocumentRecords& records, ecs::Entity scene,
                         std::span<const ecs::TypeId> derived) override;
+  bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene,
+                          std::span<const ecs::TypeId> derived) override;
   Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> checkSceneLoads(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) override;

@@ -86,6 +86,13 @@ class ISerializer : public core::Service<ISerializer> {
   virtual bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                                 const KeptDocumentRecords& records, ecs::Entity scene,
                                 std::span<const ecs::TypeId> derived) = 0;
+  // Whether the document saveKeptScene writes of `state` is the one a save
+  // of `scene` writes now, once the blocks are held in the state's order,
+  // told from the blocks that differ between them (sceneio::
+  // holdKeptSceneOrder, which puts them in that order where that is all
+  // that differs); `derived` as for restoreKeptScene.
+  virtual bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene,
+                                  std::span<const ecs::TypeId> derived) = 0;
   // The same document as text, replacing `output`: for the string forms the
   // envelope is written once, straight into the text.
   virtual Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,

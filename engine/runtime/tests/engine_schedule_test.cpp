@@ -165,6 +165,7 @@ const std::vector<std::string> kSchedule = {
     "  Update Cursor Style System",
     "  qor::editor::DragSelectionInitAndSyncSystem",
     "qor::commands::ICommandSystem<qor::editor::CreateHistorySnapshotIfNeeded>",
+    "qor::editor::KeptSnapshotRefreshSystem",
     "External pending state to render tag system",
     "Render System Group",
     "  qor::animation::AnimationSystem",
@@ -185,7 +186,7 @@ const std::vector<std::string> kSchedule = {
 TEST(EngineScheduleTest, EntriesAndGroupMembersInTheirOrder) {
   EngineHarness harness;
   EXPECT_EQ(outline(harness.systems()), kSchedule);
-  EXPECT_EQ(harness.systems().systems.size(), 33u);
+  EXPECT_EQ(harness.systems().systems.size(), 34u);
 }
 
 TEST(EngineScheduleTest, KindsOfTheScheduledObjects) {
@@ -203,12 +204,12 @@ TEST(EngineScheduleTest, KindsOfTheScheduledObjects) {
       ++classBased;
     }
   });
-  EXPECT_EQ(groups + functional + commandSystems + classBased, 116);
+  EXPECT_EQ(groups + functional + commandSystems + classBased, 117);
   EXPECT_EQ(groups, 14);
   EXPECT_EQ(topLevelGroups, 13);
   EXPECT_EQ(functional, 12);
   EXPECT_EQ(commandSystems, 13);
-  EXPECT_EQ(classBased, 77);
+  EXPECT_EQ(classBased, 78);
 }
 
 TEST(EngineScheduleTest, SixGroupsCarryDependenciesAndOnlyTheDesignBlockGroupHasASuppressor) {
