@@ -6,36 +6,12 @@
 // makes of the saved document.
 'use strict';
 const test = require('node:test');
-const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
+const { generator } = require('./history_walk.js');
+const { subtree, holdToFreshLoad } = require('./seeded_tree_edits.js');
 
-// A small deterministic generator (mulberry32).
-function generator(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const round = (v) => Math.round(v * 1000) / 1000;
-
-// Every block below the scene in tree order, with its type, layering, place
-// and size.
-function describe(engine, scene) {
-  const rows = [];
-  const visit = (block, depth) => {
-    rows.push([depth, engine.getType(block), engine.isAlwaysOnTop(block), engine.isAlwaysOnBottom(block),
-      round(engine.getGlobalBoundingBoxX(block)), round(engine.getGlobalBoundingBoxY(block)),
-      round(engine.getGlobalBoundingBoxWidth(block)), round(engine.getGlobalBoundingBoxHeight(block))].join(' '));
-    for (const child of engine.getChildren(block)) visit(child, depth + 1);
-  };
-  visit(scene, 0);
-  return rows;
-}
+// Where a block is kept in its layer.
+const layering = (engine, block) => [engine.isAlwaysOnTop(block), engine.isAlwaysOnBottom(block)];
 
 function makeBlock(engine, random) {
   if (random() < 0.7) {
@@ -55,12 +31,6 @@ function makeBlock(engine, random) {
   engine.setPositionX(text, Math.floor(random() * 50));
   engine.setPositionY(text, Math.floor(random() * 50));
   return text;
-}
-
-function subtree(engine, block) {
-  const all = [block];
-  for (let i = 0; i < all.length; i++) all.push(...engine.getChildren(all[i]));
-  return all;
 }
 
 const pick = (random, list) => list[Math.floor(random() * list.length)];
@@ -127,19 +97,7 @@ async function runSeed(t, seed) {
       engine.update();
     }
   }
-  engine.update();
-  const edited = describe(engine, scene);
-  const text = await engine.saveSceneToString(scene);
-  const fresh = cpuEngine(t);
-  const loaded = await fresh.loadSceneFromString(text);
-  fresh.update();
-  assert.deepEqual(edited, describe(fresh, loaded), `seed ${seed}`);
-  const freshPages = fresh.getChildren(loaded).filter((b) => fresh.getType(b).endsWith('/page'));
-  for (let p = 0; p < pages.length; p++) {
-    const drawn = Buffer.from(await engine.exportToBuffer(pages[p], 'image/png'));
-    const again = Buffer.from(await fresh.exportToBuffer(freshPages[p], 'image/png'));
-    assert.ok(drawn.equals(again), `seed ${seed}, page ${p}`);
-  }
+  await holdToFreshLoad(t, engine, scene, pages, { columns: layering, label: `seed ${seed}` });
 }
 
 test('seeded edits of a few pages at a time lay out and draw as a fresh load of the saved document', async (t) => {

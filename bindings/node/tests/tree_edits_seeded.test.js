@@ -5,35 +5,9 @@
 // order equals what a fresh engine makes of the saved document.
 'use strict';
 const test = require('node:test');
-const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-
-// A small deterministic generator (mulberry32).
-function generator(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const round = (v) => Math.round(v * 1000) / 1000;
-
-// Every block below the scene in tree order, with its type, place and size.
-function describe(engine, scene) {
-  const rows = [];
-  const visit = (block, depth) => {
-    rows.push([depth, engine.getType(block), round(engine.getGlobalBoundingBoxX(block)),
-      round(engine.getGlobalBoundingBoxY(block)), round(engine.getGlobalBoundingBoxWidth(block)),
-      round(engine.getGlobalBoundingBoxHeight(block))].join(' '));
-    for (const child of engine.getChildren(block)) visit(child, depth + 1);
-  };
-  visit(scene, 0);
-  return rows;
-}
+const { generator } = require('./history_walk.js');
+const { subtree, holdToFreshLoad } = require('./seeded_tree_edits.js');
 
 function makeBlock(engine, random) {
   const pick = random();
@@ -53,13 +27,6 @@ function makeBlock(engine, random) {
     engine.setPositionX(text, Math.floor(random() * 60));
     return text;
   }
-}
-
-// The blocks below `block` (itself too).
-function subtree(engine, block) {
-  const all = [block];
-  for (let i = 0; i < all.length; i++) all.push(...engine.getChildren(all[i]));
-  return all;
 }
 
 function edit(engine, random, scene, pages) {
@@ -114,19 +81,7 @@ async function runSeed(t, seed) {
     edit(engine, random, scene, pages);
     if (random() < 0.6) engine.update();
   }
-  engine.update();
-  const edited = describe(engine, scene);
-  const text = await engine.saveSceneToString(scene);
-  const fresh = cpuEngine(t);
-  const loaded = await fresh.loadSceneFromString(text);
-  fresh.update();
-  assert.deepEqual(edited, describe(fresh, loaded), `seed ${seed}`);
-  const freshPages = fresh.getChildren(loaded).filter((b) => fresh.getType(b).endsWith('/page'));
-  for (let p = 0; p < pages.length; p++) {
-    const drawn = Buffer.from(await engine.exportToBuffer(pages[p], 'image/png'));
-    const again = Buffer.from(await fresh.exportToBuffer(freshPages[p], 'image/png'));
-    assert.ok(drawn.equals(again), `seed ${seed}, page ${p}`);
-  }
+  await holdToFreshLoad(t, engine, scene, pages, { label: `seed ${seed}` });
 }
 
 test('seeded tree edits lay out as a fresh load of the saved document', async (t) => {
