@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -66,6 +68,21 @@ class PageTitleTest : public FacadeTest {
     scene::SceneActions::addPageToScene(scene(), toEntity(sceneBlock), toEntity(page));
     sizePage(page, 400.0f);
     return page;
+  }
+  // The first page and seven more, every one in view (none left out of
+  // the passes as culled).
+  std::vector<Block> eightPagesInView() {
+    settings().features.viewportCullingEnabled = false;
+    std::vector<Block> pages{first};
+    for (int i = 0; i < 7; ++i) pages.push_back(addPage());
+    return pages;
+  }
+  // How often the pages' update and post-layout work was done so far.
+  std::pair<std::uint64_t, std::uint64_t> pageWork() {
+    auto* tracker = dynamic_cast<designblocks::PageWorkTracker*>(services().getService<designblocks::PageWorkMarks>());
+    EXPECT_NE(tracker, nullptr);
+    if (tracker == nullptr) return {};
+    return {tracker->doneCount(designblocks::PassWork::update), tracker->doneCount(designblocks::PassWork::postLayout)};
   }
   // The page's generated title block, null when it shows none.
   ecs::Entity titleOf(Block page) { return editor::getPageTitleBlock(scene(), toEntity(page)); }
@@ -417,17 +434,10 @@ TEST_F(PageTitleTest, OnlyAChangeOfItsInputsExpandsTheTitleAgain) {
 // title reads, does every page's, and each title follows it. (Every page
 // is in view: none is left out of the passes as culled.)
 TEST_F(PageTitleTest, AnEditOfOnePageDoesThatPagesWorkOnlyAndAZoomEveryPages) {
-  settings().features.viewportCullingEnabled = false;
-  std::vector<Block> pages{first};
-  for (int i = 0; i < 7; ++i) pages.push_back(addPage());
+  const std::vector<Block> pages = eightPagesInView();
   const Block graphic = createBlockIn("//velmar.qor/graphic", pages[3]);
   for (int i = 0; i < 3; ++i) qor().update();
-  auto* tracker = dynamic_cast<designblocks::PageWorkTracker*>(services().getService<designblocks::PageWorkMarks>());
-  ASSERT_NE(tracker, nullptr);
-  const auto work = [tracker] {
-    return std::pair{tracker->doneCount(designblocks::PassWork::update),
-                     tracker->doneCount(designblocks::PassWork::postLayout)};
-  };
+  const auto work = [this] { return pageWork(); };
   const auto before = work();
   for (int i = 0; i < 3; ++i) qor().update();
   EXPECT_EQ(work(), before) << "passes that changed nothing";
@@ -457,17 +467,10 @@ TEST_F(PageTitleTest, AnEditOfOnePageDoesThatPagesWorkOnlyAndAZoomEveryPages) {
 // The first undo gives the scene the page dimensions a load finds among its
 // pages, which it did not hold yet: every page's work follows that one.
 TEST_F(PageTitleTest, AnUndoOfAMoveOnOnePageDoesThatPagesWorkOnly) {
-  settings().features.viewportCullingEnabled = false;
-  std::vector<Block> pages{first};
-  for (int i = 0; i < 7; ++i) pages.push_back(addPage());
+  const std::vector<Block> pages = eightPagesInView();
   const Block graphic = createBlockIn("//velmar.qor/graphic", pages[3]);
   for (int i = 0; i < 3; ++i) qor().update();
-  auto* tracker = dynamic_cast<designblocks::PageWorkTracker*>(services().getService<designblocks::PageWorkMarks>());
-  ASSERT_NE(tracker, nullptr);
-  const auto work = [tracker] {
-    return std::pair{tracker->doneCount(designblocks::PassWork::update),
-                     tracker->doneCount(designblocks::PassWork::postLayout)};
-  };
+  const auto work = [this] { return pageWork(); };
   ASSERT_TRUE(qor().addUndoStep().hasValue());
   for (int i = 0; i < 3; ++i) qor().update();
   for (const float x : {40.0f, 60.0f}) {
