@@ -116,9 +116,7 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, const db:
     }
   }
 
-  const std::vector<Entity> nearest =
-      findNearestToViewportCenter(entities, laidOut, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
-  return nearest.empty() ? ecs::nullEntity : nearest.front();
+  return nearestToViewportCenter(entities, laidOut, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
 }
 
 }  // namespace qor::scene

@@ -100,18 +100,24 @@ float distanceToBox(const glm::vec2& centre, const db::BoundingBox& box) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+namespace {
+
+// Whether block a at distance da comes before block b at distance db: a
+// distance that is not a number comes after every number, so the order stays
+// strict and a sort terminates.
+bool nearerThan(float da, Entity a, float db, Entity b) {
+  const bool na = std::isnan(da);
+  const bool nb = std::isnan(db);
+  if (na != nb) return nb;
+  if (!na && da != db) return da < db;
+  return ecs::toIntegral(a) < ecs::toIntegral(b);
+}
+
+}  // namespace
+
 void sortByDistanceThenId(std::vector<Entity>& blocks, const std::unordered_map<Entity, float>& distances) {
-  // A distance that is not a number sorts after every number, so the order
-  // stays strict and the sort terminates.
-  std::sort(blocks.begin(), blocks.end(), [&distances](Entity a, Entity b) {
-    const float da = distances.at(a);
-    const float db = distances.at(b);
-    const bool na = std::isnan(da);
-    const bool nb = std::isnan(db);
-    if (na != nb) return nb;
-    if (!na && da != db) return da < db;
-    return ecs::toIntegral(a) < ecs::toIntegral(b);
-  });
+  std::sort(blocks.begin(), blocks.end(),
+            [&distances](Entity a, Entity b) { return nearerThan(distances.at(a), a, distances.at(b), b); });
 }
 
 // --- cameras, matrices and scenes ------------------------------------------
@@ -286,15 +292,19 @@ glm::vec2 viewportCenterOf(const SceneEntitiesService& entities, Entity camera, 
                                    editor::EdgeInsets{insets.left, insets.top, insets.right, insets.bottom});
 }
 
-std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities,
-                                                const designblocks::LaidOutScene& laidOut, Entity scene,
-                                                const std::optional<std::string>& kind,
-                                                const std::optional<std::string>& type,
-                                                const types::OuterMargin2D& insets) {
+namespace {
+
+// Calls visit(block, distance) for every block findNearestToViewportCenter
+// takes, in the order of the storages; false when the scene has no valid
+// camera.
+template <typename Visit>
+bool visitNearViewportCenter(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                             Entity scene, const std::optional<std::string>& kind,
+                             const std::optional<std::string>& type, const types::OuterMargin2D& insets,
+                             Visit&& visit) {
   const auto& reg = entities.registry;
-  std::vector<Entity> result;
   const Entity camera = findCameraOfScene(entities, scene);
-  if (isNullId(camera) || !reg.valid(camera)) return result;
+  if (isNullId(camera) || !reg.valid(camera)) return false;
   const glm::vec2 centre = viewportCenterOf(entities, camera, insets);
 
   const auto* tags = reg.findStorage<db::DesignBlockTag>();
@@ -302,14 +312,13 @@ std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& enti
   const auto* typeKeys = reg.findStorage<db::DesignBlockType>();
   const auto* kinds = reg.findStorage<db::DesignBlockKind>();
   const auto* frames = reg.findStorage<db::DesignBlockFrame>();
-  if (tags == nullptr || refs == nullptr || typeKeys == nullptr || kinds == nullptr || frames == nullptr) return result;
+  if (tags == nullptr || refs == nullptr || typeKeys == nullptr || kinds == nullptr || frames == nullptr) return true;
   const ecs::StorageBase* included[] = {tags, refs, typeKeys, kinds, frames};
   const ecs::StorageBase* driver = included[0];
   for (const ecs::StorageBase* s : included) {
     if (s->size() < driver->size()) driver = s;
   }
 
-  std::unordered_map<Entity, float> distances;
   for (const Entity e : *driver) {
     if (!std::all_of(std::begin(included), std::end(included), [e](const ecs::StorageBase* s) { return s->contains(e); })) {
       continue;
@@ -323,11 +332,40 @@ std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& enti
     if ((kind.has_value() || type.has_value()) && !byKind && !byType) continue;
     const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(laidOut, e, entities, false, true);
     if (!hasArea(box)) continue;
-    result.push_back(e);
-    distances[e] = distanceToBox(centre, box);
+    visit(e, distanceToBox(centre, box));
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities,
+                                                const designblocks::LaidOutScene& laidOut, Entity scene,
+                                                const std::optional<std::string>& kind,
+                                                const std::optional<std::string>& type,
+                                                const types::OuterMargin2D& insets) {
+  std::vector<Entity> result;
+  std::unordered_map<Entity, float> distances;
+  visitNearViewportCenter(entities, laidOut, scene, kind, type, insets, [&](Entity e, float distance) {
+    result.push_back(e);
+    distances[e] = distance;
+  });
   sortByDistanceThenId(result, distances);
   return result;
+}
+
+Entity nearestToViewportCenter(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                               Entity scene, const std::optional<std::string>& kind,
+                               const std::optional<std::string>& type, const types::OuterMargin2D& insets) {
+  Entity nearest = ecs::nullEntity;
+  float nearestDistance = 0.0f;
+  visitNearViewportCenter(entities, laidOut, scene, kind, type, insets, [&](Entity e, float distance) {
+    if (isNullId(nearest) || nearerThan(distance, e, nearestDistance, nearest)) {
+      nearest = e;
+      nearestDistance = distance;
+    }
+  });
+  return nearest;
 }
 
 // --- scene bounds and camera lookups ---------------------------------------

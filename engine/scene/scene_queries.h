@@ -107,6 +107,12 @@ std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& enti
                                                 const std::optional<std::string>& type,
                                                 const types::OuterMargin2D& insets);
 
+// The first of findNearestToViewportCenter's blocks, without ordering them
+// all; the null entity where that has none.
+Entity nearestToViewportCenter(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                               Entity scene, const std::optional<std::string>& kind,
+                               const std::optional<std::string>& type, const types::OuterMargin2D& insets);
+
 // Distance from `centre` to the nearest point of the box; 0 inside it or on
 // its edge.
 float distanceToBox(const glm::vec2& centre, const designblocks::BoundingBox& box);

@@ -17,6 +17,7 @@
 #include <streambuf>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -140,13 +141,18 @@ Result<std::shared_ptr<const serialize::KeptDocumentRecords>> SceneSerializer::k
     core::ServiceRegistry& services, Entity scene) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  // A scene holds few types among many blocks: each is looked up once (at
+  // most as many as are registered are remembered).
+  std::vector<std::string_view> registered;
   for (const Entity e : blocksToWrite(registry, sceneToWrite(registry, scene))) {
     const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
-    const std::string key = type ? type->key : std::string();
-    if (types.tryGet(key) == nullptr) {
+    const std::string_view key = type ? std::string_view(type->key) : std::string_view();
+    if (std::find(registered.begin(), registered.end(), key) != registered.end()) continue;
+    if (types.tryGet(std::string(key)) == nullptr) {
       return detailError(
           fmt::format("Could not write the scene: Tried to serialize designblock {} that is not registered.", key));
     }
+    registered.push_back(key);
   }
   return std::make_shared<const serialize::KeptDocumentRecords>(sceneio::keepDocumentRecords(services));
 }

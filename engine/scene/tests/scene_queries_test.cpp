@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -457,6 +460,38 @@ class CurrentPageTest : public SceneQueriesTest {
   Entity centred{};
   Entity aside{};
 };
+
+// The nearest block alone is the first of all of them in order, ties (blocks
+// over the centre, or as far) by the smaller id, in random scenes.
+TEST_F(CurrentPageTest, TheNearestAloneIsTheFirstOfTheOrder) {
+  const types::OuterMargin2D none;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    const Entity s = makeScene(types::SceneLayout::Free, false);
+    makeCamera(s, 0.0f, 0.0f, 800.0f, 600.0f, 1.0f, 1.0f);
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      // A coarse grid, so that distances tie often.
+      const float x = static_cast<float>(static_cast<int>(random() % 9) - 4) * 100.0f;
+      const float y = static_cast<float>(static_cast<int>(random() % 7) - 3) * 100.0f;
+      const float size = (random() % 4 == 0) ? 0.0f : 100.0f * static_cast<float>(1 + random() % 3);
+      if (random() % 3 == 0) {
+        makeBlock(s, s, "//velmar.qor/graphic", x, y, size, size, "shape");
+      } else {
+        makePage(s, s, x, y, size, size);
+      }
+    }
+    for (const auto& type : {std::optional<std::string>(), std::optional<std::string>("//velmar.qor/page")}) {
+      const std::vector<Entity> all = findNearestToViewportCenter(entities, laidOutOf(entities), s, std::nullopt, type, none);
+      EXPECT_EQ(nearestToViewportCenter(entities, laidOutOf(entities), s, std::nullopt, type, none),
+                all.empty() ? ecs::nullEntity : all.front())
+          << "seed " << seed;
+    }
+  }
+  EXPECT_EQ(nearestToViewportCenter(entities, laidOutOf(entities), makeScene(types::SceneLayout::Free, false),
+                                    std::nullopt, std::nullopt, none),
+            ecs::nullEntity);
+}
 
 TEST_F(CurrentPageTest, WithoutSelectionThePageNearestToTheCentre) {
   EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
