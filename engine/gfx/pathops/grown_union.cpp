@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "engine/gfx/pathops/area_pieces.h"
+#include "engine/gfx/pathops/area_islands.h"
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/ring_offset.h"
 
@@ -16,9 +16,9 @@ std::optional<Path> grownUnion(std::span<const Path> areas, float resScale, floa
   const float tolerance = toleranceFor(resScale);
   try {
     std::size_t points = 0;
-    auto pieces = area_pieces::piecesOf(areas, tolerance, points);
+    auto pieces = area_islands::piecesOf(areas, tolerance, points);
     if (!pieces) return std::nullopt;
-    const auto united = area_pieces::unitedPieces(std::move(*pieces));
+    const auto united = area_islands::unitedPieces(std::move(*pieces));
     if (!united) return std::nullopt;
     return mitredOutline(*united, double(distance) * 0.5 * kScale);
   } catch (const std::exception&) {

@@ -124,7 +124,7 @@ bool inside(const cl::Path& ring, const cl::IntPoint& p) {
 
 }  // namespace
 
-std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(cl::Paths& contours,
+std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contours,
                                                               std::span<const std::size_t> group,
                                                               cl::PolyFillType fill) {
   if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return std::nullopt;
@@ -164,14 +164,14 @@ std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(cl::Paths& contour
       if (parent[i] != count && cl::Orientation(*rings[i]) == cl::Orientation(*rings[parent[i]])) return std::nullopt;
     }
   }
-  std::vector<area_pieces::Piece> pieces;
+  std::vector<area_islands::Piece> pieces;
   std::array<std::size_t, kMaxRings> pieceOf{};
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 != 0) continue;
-    area_pieces::Piece piece;
+    area_islands::Piece piece;
     piece.rings.push_back(std::move(contours[group[i]]));
     if (!cl::Orientation(piece.rings.back())) cl::ReversePath(piece.rings.back());
-    piece.extent = area_pieces::extentOf(piece.rings.back());
+    piece.extent = area_islands::extentOf(piece.rings.back());
     pieceOf[i] = pieces.size();
     pieces.push_back(std::move(piece));
   }

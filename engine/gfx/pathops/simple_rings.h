@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/gfx/pathops/area_pieces.h"
+#include "engine/gfx/pathops/area_islands.h"
 
 namespace qor::gfx::simple_rings {
 
@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxRings = 8;
 // Clipper's positive orientation and holes in the other; nothing where
 // they are not, are too many to look at, or lie beyond 2^30 units. The
 // pieces take the group's contours (moved out of `contours`).
-std::optional<std::vector<area_pieces::Piece>> piecesIfSimple(ClipperLib::Paths& contours,
+std::optional<std::vector<area_islands::Piece>> piecesIfSimple(ClipperLib::Paths& contours,
                                                               std::span<const std::size_t> group,
                                                               ClipperLib::PolyFillType fill);
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gfx/pathops/area_pieces.h"
+#include "engine/gfx/pathops/area_islands.h"
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/ring_offset.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 namespace cl = ClipperLib;
 using namespace clipper_paths;
-using namespace area_pieces;
+using namespace area_islands;
 
 constexpr std::size_t kMaxStrips = 512;
 // How far a mitred corner reaches, in multiples of the offset (the miter

@@ -1,4 +1,4 @@
-#include "engine/gfx/pathops/area_pieces.h"
+#include "engine/gfx/pathops/area_islands.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/simple_rings.h"
 
-namespace qor::gfx::area_pieces {
+namespace qor::gfx::area_islands {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::optional<cl::Paths> unitedPieces(std::vector<Piece> pieces) {
   return area;
 }
 
-}  // namespace qor::gfx::area_pieces
+}  // namespace qor::gfx::area_islands

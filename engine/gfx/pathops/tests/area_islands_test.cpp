@@ -8,13 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "engine/gfx/pathops/area_pieces.h"
+#include "engine/gfx/pathops/area_islands.h"
 
-namespace qor::gfx::area_pieces_test {
+namespace qor::gfx::area_islands_test {
 namespace {
 
-using area_pieces::Extent;
-using area_pieces::Piece;
+using area_islands::Extent;
+using area_islands::Piece;
 
 // Each group's members in order, the groups in the order of their first.
 std::vector<std::vector<std::size_t>> sortedGroups(std::vector<std::vector<std::size_t>> groups) {
@@ -60,7 +60,7 @@ TEST(AreaPiecesTest, TouchingGroupsAreThoseOfEveryPairMet) {
       piece.extent = {left, row + ClipperLib::cInt(random() % 60), left + width, 0};
       piece.extent.bottom = piece.extent.top + height;
     }
-    const auto swept = area_pieces::touchingGroups(pieces);
+    const auto swept = area_islands::touchingGroups(pieces);
     for (const auto& group : swept) EXPECT_TRUE(std::is_sorted(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
       return pieces[a].extent.left < pieces[b].extent.left;
     })) << seed;
@@ -69,4 +69,4 @@ TEST(AreaPiecesTest, TouchingGroupsAreThoseOfEveryPairMet) {
 }
 
 }  // namespace
-}  // namespace qor::gfx::area_pieces_test
+}  // namespace qor::gfx::area_islands_test

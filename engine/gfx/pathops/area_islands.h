@@ -14,7 +14,7 @@
 
 #include "engine/gfx/core/path.h"
 
-namespace qor::gfx::area_pieces {
+namespace qor::gfx::area_islands {
 
 struct Extent {
   ClipperLib::cInt left = 0, top = 0, right = 0, bottom = 0;
@@ -52,4 +52,4 @@ std::vector<std::vector<std::size_t>> touchingGroups(const std::vector<Piece>& p
 // Clipper fails.
 std::optional<ClipperLib::Paths> unitedPieces(std::vector<Piece> pieces);
 
-}  // namespace qor::gfx::area_pieces
+}  // namespace qor::gfx::area_islands
