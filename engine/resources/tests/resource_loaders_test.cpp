@@ -376,9 +376,13 @@ TEST_F(HttpLoadTest, AStreamingLoadIsTriedFourTimesThenFails) {
     Resource result;
     for (int step = 0; step < 20000 && result.state != ResourceState::Failed; ++step) {
       const State was = loader.state;
+      const std::int32_t failedBefore = loader.failedTries;
       result = loader.process(env.services, ResourceLifetime::Persistent);
-      if (was != State::Waiting && loader.state == State::Waiting) failedAt = now;
-      if (was == State::Waiting && loader.state != State::Waiting) waits.push_back(now - failedAt);
+      // A try failed in this call; a retry may start and fail in one call,
+      // where the answer came back before the loader looked at it.
+      const bool failedNow = loader.failedTries != failedBefore;
+      if (was == State::Waiting && (loader.state != State::Waiting || failedNow)) waits.push_back(now - failedAt);
+      if (failedNow) failedAt = now;
       if (loader.state == State::Waiting) {
         ASSERT_EQ(result.state, ResourceState::Pending) << c.path;
         now += 10'000'000;
