@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/systems/changed_pages.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -82,23 +83,6 @@ SortingOrderScratch& scratchOf(ecs::Registry& main) {
   return main.emplace<SortingOrderScratch>(holder);
 }
 
-// The child of `scene` that the entity hangs below (itself when it is one);
-// null when it hangs below no scene or another one. `isScene` tells whether
-// it is the scene.
-ecs::Entity pageBelow(const ecs::Registry& registry, ecs::Entity scene, ecs::Entity e, bool& isScene) {
-  isScene = e == scene;
-  ecs::Entity below = ecs::nullEntity;
-  ecs::Entity at = e;
-  for (std::size_t steps = registry.alive() + 1; steps > 0 && registry.valid(at); --steps) {
-    if (at == scene) return below;
-    const auto* parent = registry.tryGet<Parent>(at);
-    if (parent == nullptr) return ecs::nullEntity;
-    below = at;
-    at = parent->value;
-  }
-  return ecs::nullEntity;
-}
-
 // The page's blocks in the order of a numbering, into scratch.fresh; false
 // when one of them is always on top (deferred behind the scene's blocks).
 bool orderOfPage(const ecs::Registry& registry, SortingOrderScratch& scratch, ecs::Entity page) {
@@ -134,7 +118,7 @@ bool changedPage(const ecs::Registry& registry, const SortingOrderScratch& scrat
   page = ecs::nullEntity;
   for (const ecs::Entity e : changes) {
     bool isScene = false;
-    const ecs::Entity below = pageBelow(registry, scratch.scene, e, isScene);
+    const ecs::Entity below = designblocks::topBelowRoot(registry, scratch.scene, e, isScene);
     if (isScene) return false;
     // Out of the scene's tree: no numbering reaches it; one the last
     // numbering reached left it, from a page that cannot be told.
