@@ -37,8 +37,13 @@ void EntityChangeSet::take(std::vector<EntityChange>& out) {
 }
 
 void EntityChangeSet::clear() {
+  // Only the records' slots are set: clearing them costs what was noted,
+  // not the highest entity index seen.
+  for (const EntityChange& change : touched_) {
+    const std::uint32_t index = entityIndex(change.block);
+    if (change.block != nullEntity && index < slot_.size()) slot_[index] = 0;
+  }
   touched_.clear();
-  std::fill(slot_.begin(), slot_.end(), 0u);
 }
 
 }  // namespace qor::ecs

@@ -62,7 +62,8 @@ CulledPagesKey culledPagesKey(const ecs::Registry& registry, const Culling& cull
   key.generation = culling.service != nullptr ? culling.service->generation : 0;
   if (const auto* pages = registry.findStorage<designblocks::PageTag>()) {
     key.pages = pages->size();
-    for (std::size_t pos = 0; pos < pages->size(); ++pos) key.sum += static_cast<std::uint32_t>(pages->at(pos));
+    key.storage = pages;
+    key.packedChanges = pages->packedChanges();
   }
   return key;
 }

@@ -26,7 +26,10 @@ struct CulledPagesKey {
   bool culling = false;
   std::uint64_t generation = 0;
   std::size_t pages = 0;
-  std::uint64_t sum = 0;
+  // The page storage and its count of stored and erased pages: the same
+  // pair means the same pages (a sum over them cost every page each pass).
+  const void* storage = nullptr;
+  std::uint64_t packedChanges = 0;
   // False for a key that was never taken.
   bool taken = false;
   bool operator==(const CulledPagesKey&) const = default;
