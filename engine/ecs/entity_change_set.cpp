@@ -24,6 +24,20 @@ void EntityChangeSet::forget(Entity entity) {
   if (change.block != entity) return;
   change = EntityChange{};
   slot_[index] = 0;
+  ++forgotten_;
+  // Closed up now and then: a record that forgets most of what it was
+  // told (changes the reader sees before it takes them) stays as long as
+  // what it keeps.
+  constexpr std::size_t kFewForgotten = 64;
+  if (forgotten_ > kFewForgotten && 2 * forgotten_ > touched_.size()) closeUp();
+}
+
+void EntityChangeSet::closeUp() {
+  std::erase_if(touched_, [](const EntityChange& change) { return change.block == nullEntity; });
+  for (std::size_t pos = 0; pos < touched_.size(); ++pos) {
+    slot_[entityIndex(touched_[pos].block)] = static_cast<std::uint32_t>(pos + 1);
+  }
+  forgotten_ = 0;
 }
 
 void EntityChangeSet::take(std::vector<EntityChange>& out) {
@@ -33,7 +47,8 @@ void EntityChangeSet::take(std::vector<EntityChange>& out) {
     const std::uint32_t index = entityIndex(change.block);
     if (change.block != nullEntity && index < slot_.size()) slot_[index] = 0;
   }
-  std::erase_if(out, [](const EntityChange& change) { return change.block == nullEntity; });
+  if (forgotten_ > 0) std::erase_if(out, [](const EntityChange& change) { return change.block == nullEntity; });
+  forgotten_ = 0;
 }
 
 void EntityChangeSet::clear() {
@@ -44,6 +59,7 @@ void EntityChangeSet::clear() {
     if (change.block != nullEntity && index < slot_.size()) slot_[index] = 0;
   }
   touched_.clear();
+  forgotten_ = 0;
 }
 
 }  // namespace qor::ecs

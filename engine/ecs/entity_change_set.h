@@ -7,9 +7,11 @@
 // listed exactly when `slot_[entityIndex(entity)]` holds its position in
 // `touched_` plus one. A newer version of a recorded index gets a record of
 // its own (the old one keeps its record). A record forgotten keeps its
-// place in `touched_` with the null entity, which take leaves out.
+// place in `touched_` with the null entity, which take leaves out, until
+// the forgotten records are most of them: then the others close up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +37,7 @@ class EntityChangeSet {
   void take(std::vector<EntityChange>& out);
   // Drops every record.
   void clear();
-  bool empty() const { return touched_.empty(); }
+  bool empty() const { return touched_.size() == forgotten_; }
   // The flags recorded for the entity, 0 for none.
   std::uint8_t flagsOf(Entity entity) const {
     const std::uint32_t index = entityIndex(entity);
@@ -48,6 +50,9 @@ class EntityChangeSet {
   std::vector<EntityChange> touched_;
   // By entity index: the position of the entity in `touched_` plus one, or 0.
   std::vector<std::uint32_t> slot_;
+  // The forgotten records in `touched_`.
+  std::size_t forgotten_ = 0;
+  void closeUp();
 };
 
 }  // namespace qor::ecs

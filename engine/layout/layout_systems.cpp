@@ -89,13 +89,21 @@ DesignBlockFrame toFrame(const DesignBlockFrameProposal& proposal) {
   return frame;
 }
 
+// The frame a block's frame changes from becomes its previous frame: a
+// pass that leaves a frame as it is, laid out again or not, leaves the
+// previous frame too, so that it does not depend on which blocks a pass
+// took.
+void keepReplacedFrame(ecs::Registry& registry, ecs::Entity block, const DesignBlockFrame& frame) {
+  const auto* current = registry.tryGet<DesignBlockFrame>(block);
+  if (current == nullptr || *current == frame) return;
+  PreviousDesignBlockFrame previous;
+  previous.origin = current->origin;
+  previous.dimensions = current->dimensions;
+  registry.emplaceOrReplace<PreviousDesignBlockFrame>(block, previous);
+}
+
 void storeFrame(ecs::Registry& registry, ecs::Entity block, const DesignBlockFrame& frame) {
-  if (const auto* current = registry.tryGet<DesignBlockFrame>(block)) {
-    PreviousDesignBlockFrame previous;
-    previous.origin = current->origin;
-    previous.dimensions = current->dimensions;
-    registry.emplaceOrReplace<PreviousDesignBlockFrame>(block, previous);
-  }
+  keepReplacedFrame(registry, block, frame);
   registry.emplaceOrReplace<DesignBlockFrame>(block, frame);
 }
 
@@ -204,19 +212,12 @@ class LayoutPass {
     }
     flexbox_.placeLeaves(services_, work_.laid);
     work_.written.start();
-    work_.writtenNow.clear();
     for (const auto& laid : work_.laid) store(laid.block, laid.proposal);
     for (const ecs::Entity block : work_.forced) {
       if (work_.written.marked(block) || !registry_.valid(block)) continue;
       DesignBlockFrameProposal proposal;
       if (flexbox_.computedFrame(block, proposal)) store(block, proposal);
     }
-    // Blocks written last pass and not now: their previous frame catches up.
-    for (const ecs::Entity block : work_.writtenLast) {
-      if (work_.written.marked(block) || !registry_.valid(block)) continue;
-      catchUpPrevious(block);
-    }
-    std::swap(work_.writtenLast, work_.writtenNow);
   }
 
   // Blocks that are not laid out take their parent's dimensions, parents
@@ -243,13 +244,12 @@ class LayoutPass {
       const ecs::Entity block = entry.block;
       const ecs::Entity parent = registry_.get<scene::Parent>(block).value;
       const auto* parentFrame = registry_.valid(parent) ? registry_.tryGet<DesignBlockFrame>(parent) : nullptr;
-      catchUpPrevious(block);
       if (parentFrame == nullptr) continue;
       DesignBlockFrame frame;
       frame.origin = {0.0f, 0.0f, parentFrame->origin.z};
       frame.dimensions = parentFrame->dimensions;
       const auto* current = registry_.tryGet<DesignBlockFrame>(block);
-      if (current == nullptr || !(*current == frame)) registry_.emplaceOrReplace<DesignBlockFrame>(block, frame);
+      if (current == nullptr || !(*current == frame)) storeFrame(registry_, block, frame);
     }
   }
 
@@ -393,17 +393,7 @@ class LayoutPass {
     const DesignBlockFrameProposal adjusted = blocktypes::adjustLayoutFrame(services_, scene_, block, proposal);
     storeFrame(registry_, block, toFrame(adjusted));
     registry_.remove<NeedsLayoutTag>(block);
-    if (work_.written.mark(block)) work_.writtenNow.push_back(block);
-  }
-
-  void catchUpPrevious(ecs::Entity block) {
-    const auto* current = registry_.tryGet<DesignBlockFrame>(block);
-    if (current == nullptr) return;
-    PreviousDesignBlockFrame previous;
-    previous.origin = current->origin;
-    previous.dimensions = current->dimensions;
-    const auto* stored = registry_.tryGet<PreviousDesignBlockFrame>(block);
-    if (stored == nullptr || !(*stored == previous)) registry_.emplaceOrReplace<PreviousDesignBlockFrame>(block, previous);
+    work_.written.mark(block);
   }
 
   core::ServiceRegistry& services_;

@@ -55,10 +55,7 @@ struct LayoutSystemScratch {
   std::vector<ecs::Entity> forced;
   std::vector<ecs::Entity> traversalQueue;
   std::vector<FlexboxLayoutService::Laid> laid;
-  // The blocks whose frames this pass and the last one wrote: a block not
-  // written again gets its previous frame brought level with its frame.
-  std::vector<ecs::Entity> writtenLast;
-  std::vector<ecs::Entity> writtenNow;
+  // The blocks whose frames this pass wrote.
   ecs::EntityMarks written;
   // The pages whose contents were left out by culling when their lists
   // were last built, and their marks while a pass looks for new ones.
@@ -129,7 +126,8 @@ struct UpdateGroupsScratch {
 
 // Lays out the block trees with the flexbox service, again only where the
 // layout inputs changed since the last pass, and stores each laid-out
-// block's new frame (keeping the replaced one as the previous frame).
+// block's new frame (keeping the frame it replaces, where it differs, as
+// the previous frame).
 class LayoutSystem final : public entities::System<LayoutSystem> {
  public:
   void update(core::ServiceRegistry& services) const override;

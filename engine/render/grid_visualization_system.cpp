@@ -56,12 +56,16 @@ struct GridWatch {
 
   // Pages whose frame or hidden mark changed since the lines were made.
   // While nothing else changed, a page whose grid is off had no lines and
-  // has none: the lines stay as they are.
+  // has none: the lines stay as they are. Nor are they noted while the
+  // lines are made anew anyway, or when their grid is off under the grid
+  // the lines were made with (a grid of their own turned on, or another
+  // grid of the settings, makes them anew).
   std::vector<ecs::Entity> pages;
 
   void anything(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { changed = true; }
   void ofPage(ecs::Registry& reg, ecs::Entity e) {
-    if (reg.allOf<designblocks::PageTag>(e) && (pages.empty() || pages.back() != e)) pages.push_back(e);
+    if (changed || !reg.allOf<designblocks::PageTag>(e) || (!pages.empty() && pages.back() == e)) return;
+    if (getEffectiveGridSettings(reg, e, grid).enabled) pages.push_back(e);
   }
   // A page or a block above the pages (not one on a page) joins, leaves or
   // moves within the tree. A block without blocks of its own whose parent

@@ -7,9 +7,14 @@ namespace qor::editor {
 
 settings::GridSettings getEffectiveGridSettings(const entities::SceneEntitiesService& scene, ecs::Entity page,
                                                 const settings::QORSettings& settings) {
-  settings::GridSettings grid = settings.grid;
-  if (page == ecs::nullEntity || !scene.registry.valid(page)) return grid;
-  const auto* props = scene.registry.tryGet<designblocks::Page>(page);
+  return getEffectiveGridSettings(scene.registry, page, settings.grid);
+}
+
+settings::GridSettings getEffectiveGridSettings(const ecs::Registry& registry, ecs::Entity page,
+                                                const settings::GridSettings& settingsGrid) {
+  settings::GridSettings grid = settingsGrid;
+  if (page == ecs::nullEntity || !registry.valid(page)) return grid;
+  const auto* props = registry.tryGet<designblocks::Page>(page);
   if (props == nullptr || props->guides.source != designblocks::PageGuidesSource::Custom) return grid;
   grid.enabled = props->guides.gridEnabled;
   grid.color = props->guides.gridColor;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/model/settings/qor_settings.h"
 
@@ -15,5 +16,8 @@ namespace qor::editor {
 // grid.
 settings::GridSettings getEffectiveGridSettings(const entities::SceneEntitiesService& scene, ecs::Entity page,
                                                 const settings::QORSettings& settings);
+// The same for the page of `registry` under the settings' grid `grid`.
+settings::GridSettings getEffectiveGridSettings(const ecs::Registry& registry, ecs::Entity page,
+                                                const settings::GridSettings& grid);
 
 }  // namespace qor::editor

@@ -59,6 +59,20 @@ class MutedWalkSignals {
   DesignBlocksWalkTracker* tracker_;
 };
 
+// Ends the tracker's pass when it goes, thrown out of or not.
+class PassEnd {
+ public:
+  explicit PassEnd(DesignBlocksWalkTracker* tracker) : tracker_(tracker) {}
+  ~PassEnd() {
+    if (tracker_ != nullptr) tracker_->endPass();
+  }
+  PassEnd(const PassEnd&) = delete;
+  PassEnd& operator=(const PassEnd&) = delete;
+
+ private:
+  DesignBlocksWalkTracker* tracker_;
+};
+
 // One run of the system: the services it works with and the current
 // generator.
 class Run {
@@ -75,6 +89,7 @@ class Run {
         culling_(services.getService<viewport::ViewportCullingService>()) {}
 
   void execute() {
+    const PassEnd passEnd(tracker_);
     // Without the tracker (a registry set up without the block module), every
     // pass walks the whole tree.
     if (tracker_ != nullptr) {
@@ -483,6 +498,7 @@ class Run {
     const auto* root = reg_.tryGet<RootElement>(current);
     reg_.emplaceOrReplace<RootElement>(block, RootElement{root != nullptr ? root->value : current});
     generatedOf(current).value.push_back(block);
+    if (tracker_ != nullptr) tracker_->generated(block);
     return block;
   }
 

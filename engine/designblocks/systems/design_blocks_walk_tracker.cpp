@@ -43,6 +43,7 @@ void DesignBlocksWalkTracker::disconnect() {
   everyFrame.clear();
   types_.clear();
   anchors_.clear();
+  made_.clear();
   changed.clear();
   requested_.clear();
   treeChanged = true;
@@ -67,6 +68,8 @@ void DesignBlocksWalkTracker::processed(ecs::Entity block) {
   if (index >= types_.size() || types_[index].block != block) return;
   types_[index].walk = walk_;
   types_[index].pass = pass_;
+  // What was asked for the block so far this update sees.
+  requested_.forget(block);
 }
 
 bool DesignBlocksWalkTracker::reached(ecs::Entity block) const {
@@ -77,6 +80,19 @@ bool DesignBlocksWalkTracker::reached(ecs::Entity block) const {
 bool DesignBlocksWalkTracker::processedInThisPass(ecs::Entity block) const {
   const std::uint32_t index = ecs::entityIndex(block);
   return index < types_.size() && types_[index].block == block && types_[index].pass == pass_;
+}
+
+void DesignBlocksWalkTracker::generated(ecs::Entity block) {
+  const std::uint32_t index = ecs::entityIndex(block);
+  if (index >= made_.size()) made_.resize(std::max<std::size_t>(index + 1, made_.size() * 2));
+  made_[index] = Made{block, pass_};
+}
+
+bool DesignBlocksWalkTracker::awaitsItsFirstUpdate(ecs::Entity block) const {
+  if (!passRunning_) return false;
+  const std::uint32_t index = ecs::entityIndex(block);
+  return index < made_.size() && made_[index].block == block && made_[index].pass == pass_ &&
+         !processedInThisPass(block);
 }
 
 void DesignBlocksWalkTracker::requestUpdate(ecs::Entity block) {
@@ -95,6 +111,11 @@ void DesignBlocksWalkTracker::dropType(ecs::Registry& /*registry*/, ecs::Entity 
   if (muted == 0) noteChange(entity);
   const std::uint32_t index = ecs::entityIndex(entity);
   if (index < types_.size()) types_[index] = KeptType{};
+}
+
+bool DesignBlocksWalkTracker::linkedToListingParent(const ecs::Registry& registry, ecs::Entity block) {
+  const auto* parent = registry.valid(block) ? registry.tryGet<scene::Parent>(block) : nullptr;
+  return parent != nullptr && registry.valid(parent->value) && registry.allOf<scene::Children>(parent->value);
 }
 
 void DesignBlocksWalkTracker::blockGoes(ecs::Registry& registry, ecs::Entity entity) {

@@ -9,7 +9,11 @@
 //     clears it before it starts, so a change made during the walk by a
 //     block type's update leads to another whole walk. The walk's own
 //     bookkeeping (the references it sets, the blocks it generates, attaches
-//     and destroys) runs while `muted` is above 0 and sets nothing.
+//     and destroys) runs while `muted` is above 0 and sets nothing. Nor do
+//     the changes of a block generated in the running pass that the pass
+//     has not processed yet (its generator setting it up): the pass reaches
+//     it after them, through its generator or the block it was attached to,
+//     whose change is a change of the tree.
 //   - `changed`: the blocks those signals named since the last pass, while
 //     they are few; more of them set `treeChanged`. A change whose blocks
 //     all hang below pages that the last walk reached (or hung there then)
@@ -73,9 +77,13 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   }
   void keepType(ecs::Entity block, const IDesignBlock& type);
 
-  // A pass starts; a whole walk starts (the blocks it processes are the
-  // ones reached).
-  void startPass() { ++pass_; }
+  // A pass starts, and ends; a whole walk starts (the blocks it processes
+  // are the ones reached).
+  void startPass() {
+    ++pass_;
+    passRunning_ = true;
+  }
+  void endPass() { passRunning_ = false; }
   void startWalk() { ++walk_; }
   // The block was processed in this pass (its type is kept already).
   void processed(ecs::Entity block);
@@ -83,6 +91,10 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   // processed it already.
   bool reached(ecs::Entity block) const;
   bool processedInThisPass(ecs::Entity block) const;
+  // The running pass generated the block; whether it did and has not
+  // processed the block yet.
+  void generated(ecs::Entity block);
+  bool awaitsItsFirstUpdate(ecs::Entity block) const;
 
   // Asks for the block's update in the next pass over an unchanged tree. A
   // block without its type (one going, whose components are being removed)
@@ -113,7 +125,8 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   // Set, with parentChanges raised, when a block with children went (and
   // before connecting): every generated block may have lost its parent.
   // Else only those of `parentsMade` may have, the blocks whose parent link
-  // was made or changed, while they are few.
+  // was made or changed, while they are few; a link to a live block with a
+  // list of children (whose going sets parentsGone) is left out.
   bool parentsGone = true;
   std::vector<ecs::Entity> parentsMade;
 
@@ -121,9 +134,9 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
     ++parentChanges;
     parentsGone = true;
   }
-  void parentMade(ecs::Registry& /*registry*/, ecs::Entity entity) {
+  void parentMade(ecs::Registry& registry, ecs::Entity entity) {
     ++parentChanges;
-    if (parentsGone) return;
+    if (parentsGone || linkedToListingParent(registry, entity)) return;
     if (parentsMade.size() < kMostChanged) {
       parentsMade.push_back(entity);
     } else {
@@ -132,7 +145,7 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   }
 
   void record(ecs::Registry& /*registry*/, ecs::Entity entity) {
-    if (muted == 0) noteChange(entity);
+    if (muted == 0 && !awaitsItsFirstUpdate(entity)) noteChange(entity);
   }
   void noteChange(ecs::Entity block) {
     if (treeChanged) return;
@@ -155,6 +168,8 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
     return kept.block == block && kept.walk == walk_ ? kept.page : ecs::nullEntity;
   }
   void dropType(ecs::Registry& registry, ecs::Entity entity);
+  // Whether the block's parent is a live block with a list of children.
+  static bool linkedToListingParent(const ecs::Registry& registry, ecs::Entity block);
   // A block goes: its type is dropped, and so is its request for an update,
   // which a block made later under the same id (as a load makes the blocks
   // of its document) did not make.
@@ -172,13 +187,20 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
     ecs::Entity page = ecs::nullEntity;
     std::uint32_t walk = 0;
   };
+  struct Made {
+    ecs::Entity block = ecs::nullEntity;
+    std::uint32_t pass = 0;
+  };
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
   std::vector<KeptType> types_;
   // Kept while the block goes: its changes name its page.
   std::vector<Anchor> anchors_;
+  // The pass that generated the block.
+  std::vector<Made> made_;
   std::uint32_t walk_ = 1;
   std::uint32_t pass_ = 1;
+  bool passRunning_ = false;
   ecs::EntityChangeSet requested_;
   std::vector<ecs::EntityChange> taken_;
 };

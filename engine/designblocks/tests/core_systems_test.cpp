@@ -573,6 +573,83 @@ TEST_F(TrackedWalkTest, AnUnchangedTreeUpdatesOnlyTheBlocksWithPerFrameWork) {
   EXPECT_EQ(updatedInPass(), quiet);
 }
 
+// A generator that sets up the blocks it makes (their own root, their
+// scene, a request for their update, as a page does with its title) before
+// the walk reaches them changes no tree the walk has seen: the next pass
+// is quiet, the change-only blocks beside it left out, and so are the
+// change-only blocks it made. A change of such a block after the pass is
+// a change of the tree.
+TEST_F(TrackedWalkTest, WhatAGeneratorSetsUpOfItsNewBlocksLeavesTheNextPassQuiet) {
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "a made block's scene reference rewritten after the pass" : "no change");
+    const SceneTree tree = makeScene();
+    const Entity watched = create(kChangeOnly);
+    attach(watched, tree.page);
+    TestGeneratorProps props;
+    props.designBlocks = 2;
+    props.keep = true;
+    props.makes = kChangeOnly;
+    props.setsUp = true;
+    const Entity g = generator(tree.page, props);
+    const std::vector<Entity> first = updatedInPass();
+    const std::vector<Entity> made = generatedChildrenOf(g);
+    ASSERT_EQ(made.size(), 2u);
+    for (const Entity block : {watched, made[0], made[1]}) EXPECT_EQ(std::count(first.begin(), first.end(), block), 1);
+    EXPECT_EQ(reg().get<RootElement>(made[0]).value, made[0]);
+    std::vector<Entity> quiet{tree.camera, tree.scene, tree.page, tree.camera, g};
+    if (rewritten) {
+      reg().replace<scene::SceneRef>(made[0], scene::SceneRef{ecs::nullEntity});
+      const std::vector<Entity> walked = updatedInPass();
+      EXPECT_EQ(std::count(walked.begin(), walked.end(), made[0]), 1);
+      EXPECT_EQ(reg().get<scene::SceneRef>(made[0]).value, tree.scene);
+    }
+    // In another order after a walk of the page.
+    std::vector<Entity> next = updatedInPass();
+    std::sort(next.begin(), next.end());
+    std::sort(quiet.begin(), quiet.end());
+    EXPECT_EQ(next, quiet);
+    reg().remove<scene::RootSceneTag>(tree.scene);
+  }
+}
+
+// A request for a block's update made in a pass before the walk updates
+// the block is met by that update; one made after it is left for the next
+// pass.
+TEST_F(TrackedWalkTest, ARequestMadeInAPassIsMetByTheUpdateThatFollowsItThere) {
+  struct Case {
+    const char* what;
+    bool askedBeforeItsUpdate;
+  };
+  for (const Case& c : {Case{"asked before its update", true}, Case{"asked after its update", false}}) {
+    SCOPED_TRACE(c.what);
+    const SceneTree tree = makeScene();
+    TestGeneratorProps asking;
+    asking.designBlocks = 0;
+    // The last child first: the block attached later is updated earlier.
+    Entity watched = ecs::nullEntity;
+    Entity asker = ecs::nullEntity;
+    if (c.askedBeforeItsUpdate) {
+      watched = create(kChangeOnly);
+      attach(watched, tree.page);
+      asker = generator(tree.page, asking);
+    } else {
+      asker = generator(tree.page, asking);
+      watched = create(kChangeOnly);
+      attach(watched, tree.page);
+    }
+    runBlocks();
+    runBlocks();
+    reg().patch<TestGeneratorProps>(asker, [&](TestGeneratorProps& p) { p.asksFor = watched; });
+    attach(create(kGraphic), tree.page);
+    const std::vector<Entity> whole = updatedInPass();
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), watched), 1);
+    reg().patch<TestGeneratorProps>(asker, [](TestGeneratorProps& p) { p.asksFor = ecs::nullEntity; });
+    const std::vector<Entity> next = updatedInPass();
+    EXPECT_EQ(std::count(next.begin(), next.end(), watched), c.askedBeforeItsUpdate ? 0 : 1);
+    reg().remove<scene::RootSceneTag>(tree.scene);
+  }
+}
+
 TEST_F(TrackedWalkTest, AChangedTreeIsWalkedWholeOnceThenQuietAgain) {
   enum class Change { Attached, MovedIntoAnother, Destroyed, Reordered, SceneReferenceRewritten };
   const std::vector<std::pair<Change, const char*>> cases = {
@@ -781,9 +858,11 @@ TEST(TrackedWalk, EveryPassMatchesAWalkOfTheWholeTree) {
 
 // Seeded random edits of a scene of several pages, most confined to one or
 // two pages (blocks and generators attached, destroyed, moved to another
-// page or group, reordered, their scene references rewritten; a change-only
-// block now and then), by a tracked run, which walks the changed pages only,
-// and by one that walks the whole tree in every pass. After every pass both
+// page or group, reordered, their scene references rewritten, those of
+// generated blocks too; a change-only block now and then; generators that
+// make change-only blocks, that set up what they make, that ask for the
+// update of a block of the tree), by a tracked run, which walks the
+// changed pages only, and by one that walks the whole tree in every pass. After every pass both
 // hold the same tree: types, generated marks, scene and root references and
 // the lists of children, told apart by place, not by entity (the two may
 // generate in another order), and as many updates of blocks that update
@@ -820,8 +899,11 @@ class SeededPageWorld : public SystemsTest {
     return all;
   }
 
-  void edit(std::mt19937& random, const std::vector<Entity>& pages) {
+  // `more` draws what the first edits of the test did not draw, so that
+  // `random` draws them as it did.
+  void edit(std::mt19937& random, std::mt19937& more, const std::vector<Entity>& pages) {
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto pickMore = [&](std::size_t n) { return static_cast<std::size_t>(more() % n); };
     const Entity page = pages[pick(pages.size())];
     std::vector<Entity> blocks = below(page);
     std::erase_if(blocks, [&](Entity b) { return b == page || reg().allOf<GeneratedDesignBlockTag>(b); });
@@ -838,6 +920,9 @@ class SeededPageWorld : public SystemsTest {
         TestGeneratorProps props;
         props.designBlocks = 1 + static_cast<int>(pick(2));
         props.keep = pick(2) == 0;
+        props.makes = pickMore(2) == 0 ? kChangeOnly : kGraphic;
+        props.setsUp = pickMore(2) == 0;
+        if (!blocks.empty() && pickMore(3) == 0) props.asksFor = blocks[pickMore(blocks.size())];
         generator(parent, props);
       } else {
         attach(create(kind), parent);
@@ -860,7 +945,10 @@ class SeededPageWorld : public SystemsTest {
       const Entity parent = reg().get<scene::Parent>(block).value;
       DesignBlockActions::insertChild(scene(), block, static_cast<int>(pick(children(parent).size())), true);
     } else {
-      reg().replace<scene::SceneRef>(block, scene::SceneRef{ecs::nullEntity});
+      std::vector<Entity> generated = below(page);
+      std::erase_if(generated, [&](Entity b) { return !reg().allOf<GeneratedDesignBlockTag>(b); });
+      const Entity target = !generated.empty() && pickMore(2) == 0 ? generated[pickMore(generated.size())] : block;
+      reg().emplaceOrReplace<scene::SceneRef>(target, scene::SceneRef{ecs::nullEntity});
     }
   }
 
@@ -874,6 +962,7 @@ class SeededPageWorld : public SystemsTest {
 
   std::vector<PassRecord> play(unsigned seed) {
     std::mt19937 random(seed);
+    std::mt19937 more(seed + 1000);
     const SceneTree tree = makeScene();
     std::vector<Entity> pages{tree.page};
     for (int p = 0; p < 4; ++p) {
@@ -883,7 +972,7 @@ class SeededPageWorld : public SystemsTest {
     for (const Entity page : pages) attach(create(kGraphic), page);
     std::vector<PassRecord> out;
     for (int step = 0; step < 40; ++step) {
-      edit(random, pages);
+      edit(random, more, pages);
       if (random() % 3 == 0) continue;
       callLog() = CallLog{};
       runBlocks();

@@ -13,12 +13,14 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -65,6 +67,14 @@ struct TestGeneratorProps : BaseDesignBlockProps {
   Entity holder = ecs::nullEntity;
   // When set, the update keeps last frame's blocks where it can.
   bool keep = false;
+  // The type of the design blocks it makes.
+  std::string makes = kGraphic;
+  // When set, the update sets up each block it makes, as a page sets up
+  // its title: it gives it its own root and the generator's scene, and
+  // asks for its update.
+  bool setsUp = false;
+  // When set, the update asks for this block's update.
+  Entity asksFor = ecs::nullEntity;
   bool operator==(const TestGeneratorProps&) const = default;
 };
 struct TestSceneProps : BaseDesignBlockProps {};
@@ -179,9 +189,17 @@ class TestGeneratorBlock final : public DesignBlock<TestGeneratorBlock, TestGene
     callLog().updated.push_back(entity);
     auto& reg = services.get<SceneEntitiesService>().registry;
     const TestGeneratorProps props = reg.get<TestGeneratorProps>(entity);
+    auto* tracker = services.getService<DesignBlocksWalkTracker>();
+    if (tracker != nullptr && props.asksFor != ecs::nullEntity) tracker->requestUpdate(props.asksFor);
     if (props.keep && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) return;
     for (int i = 0; i < props.designBlocks; ++i) {
-      const Entity made = context.generateDesignBlock(kGraphic);
+      const Entity made = context.generateDesignBlock(props.makes);
+      if (props.setsUp) {
+        reg.emplaceOrReplace<RootElement>(made, RootElement{made});
+        const auto* scene = reg.tryGet<scene::SceneRef>(entity);
+        reg.emplaceOrReplace<scene::SceneRef>(made, scene::SceneRef{scene != nullptr ? scene->value : ecs::nullEntity});
+        if (tracker != nullptr) tracker->requestUpdate(made);
+      }
       if (props.holder != ecs::nullEntity) {
         EXPECT_TRUE(DesignBlockActions::addToParent(services.get<SceneEntitiesService>(), made, props.holder).hasValue());
       }

@@ -1,5 +1,8 @@
 #include "engine/ecs/entity_change_set.h"
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,6 +97,53 @@ TEST(EntityChangeSetTest, AForgottenEntityIsNotHandedOver) {
   set.take(out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].flags, 2);
+}
+
+// Seeded notes, forgets and takes, many of them forgetting most of what was
+// noted (so that the forgotten records close up again and again), held to
+// a plain list of records: the same records in the same order, the same
+// flags asked for on the way.
+TEST(EntityChangeSetTest, SeededNotesAndForgetsMatchAPlainList) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    EntityChangeSet set;
+    std::vector<EntityChange> plain;
+    const auto find = [&](Entity e) {
+      return std::find_if(plain.begin(), plain.end(), [e](const EntityChange& c) { return c.block == e; });
+    };
+    const std::uint32_t indexes = 20 + random() % 400;
+    for (int step = 0; step < 3000; ++step) {
+      const unsigned choice = random() % 100;
+      // Most forgets name a recorded entity.
+      const bool recorded = choice >= 45 && choice < 99 && !plain.empty() && random() % 3 != 0;
+      const Entity e = recorded ? plain[random() % plain.size()].block : makeEntity(random() % indexes, 0);
+      if (choice < 45) {
+        const auto flags = static_cast<std::uint8_t>(1u << (random() % 8));
+        set.note(e, flags);
+        if (const auto at = find(e); at != plain.end()) {
+          at->flags |= flags;
+        } else {
+          plain.push_back({e, flags});
+        }
+      } else if (choice < 99) {
+        set.forget(e);
+        if (const auto at = find(e); at != plain.end()) plain.erase(at);
+      } else {
+        std::vector<EntityChange> out;
+        set.take(out);
+        ASSERT_EQ(out.size(), plain.size()) << "step " << step;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          EXPECT_EQ(out[i].block, plain[i].block) << "step " << step;
+          EXPECT_EQ(out[i].flags, plain[i].flags) << "step " << step;
+        }
+        plain.clear();
+      }
+      const auto at = find(e);
+      ASSERT_EQ(set.flagsOf(e), at != plain.end() ? at->flags : 0) << "step " << step;
+      ASSERT_EQ(set.empty(), plain.empty()) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -15,16 +15,16 @@ void PageTreeWatch::connect(ecs::Registry& registry) {
   if (registry_ == &registry) return;
   disconnect();
   registry_ = &registry;
-  ecs::listenToChanges<scene::Parent, &PageTreeWatch::treeChanged>(registry, *this, connections_);
-  ecs::listenToChanges<scene::Children, &PageTreeWatch::treeChanged>(registry, *this, connections_);
+  ecs::listenToChanges<scene::Parent, &PageTreeWatch::parentChanged>(registry, *this, connections_);
+  ecs::listenToChanges<scene::Children, &PageTreeWatch::childrenChanged>(registry, *this, connections_);
   ecs::listenToChanges<designblocks::PageRef, &PageTreeWatch::pageMarkChanged>(registry, *this, connections_);
   ecs::listenToChanges<designblocks::PageTag, &PageTreeWatch::pageMarkChanged>(registry, *this, connections_);
   ecs::listenToChanges<designblocks::PageDecorationTag, &PageTreeWatch::pageMarkChanged>(registry, *this,
                                                                                          connections_);
   connections_.emplace_back(
-      registry.onConstruct<designblocks::DesignBlockKind>().connect<&PageTreeWatch::titleMayChange>(*this));
+      registry.onConstruct<designblocks::DesignBlockKind>().connect<&PageTreeWatch::kindGiven>(*this));
   connections_.emplace_back(
-      registry.onUpdate<designblocks::DesignBlockKind>().connect<&PageTreeWatch::titleMayChange>(*this));
+      registry.onUpdate<designblocks::DesignBlockKind>().connect<&PageTreeWatch::kindGiven>(*this));
   connections_.emplace_back(
       registry.onDestroy<designblocks::PageTitleEditing>().connect<&PageTreeWatch::titleMayChange>(*this));
   // Everything before the connection is unknown.
@@ -46,6 +46,34 @@ void PageTreeWatch::disconnect() {
   manyTreeChanges = true;
   manyPageMarks = true;
   manyTitles = true;
+}
+
+namespace {
+
+constexpr const char* kEditedTitleKind = "pageTitle";
+
+bool editedTitleKind(const ecs::Registry& registry, ecs::Entity block) {
+  const auto* kind = registry.valid(block) ? registry.tryGet<designblocks::DesignBlockKind>(block) : nullptr;
+  return kind != nullptr && kind->value == kEditedTitleKind;
+}
+
+}  // namespace
+
+void PageTreeWatch::parentChanged(ecs::Registry& registry, ecs::Entity entity) {
+  treeChanged(entity);
+  if (editedTitleKind(registry, entity) || (registry.valid(entity) && registry.allOf<designblocks::PageTag>(entity))) {
+    noteTitle(entity);
+  }
+}
+
+void PageTreeWatch::childrenChanged(ecs::Registry& registry, ecs::Entity entity) {
+  treeChanged(entity);
+  const auto* children = registry.valid(entity) ? registry.tryGet<scene::Children>(entity) : nullptr;
+  if (children == nullptr || !children->value.empty()) noteTitle(entity);
+}
+
+void PageTreeWatch::kindGiven(ecs::Registry& registry, ecs::Entity entity) {
+  if (editedTitleKind(registry, entity)) noteTitle(entity);
 }
 
 std::vector<ecs::Entity> findTreeRoots(ecs::Registry& registry) {

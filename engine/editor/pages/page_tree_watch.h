@@ -12,7 +12,10 @@
 //     the last pass left them has nothing to hand down;
 //   - `titlesToCheck`: set by tree changes, by a block's kind being set and
 //     by a title edit ending, the only ways a title block can lose its
-//     edit; the page-title system clears it once it has looked.
+//     edit, where they can (a list of children made empty, a parent link of
+//     a block that is neither a page nor an edited title's block, a kind
+//     other than that of an edited title's block cannot); the page-title
+//     system clears it once it has looked.
 //
 // A service, so that the service registry disconnects it (reset) before the
 // scene registry goes. Until it is connected, and after disconnect(), every
@@ -74,9 +77,15 @@ class PageTreeWatch final : public core::Service<PageTreeWatch> {
   std::vector<ecs::Entity> titleBlocks;
   bool manyTitles = true;
 
-  void treeChanged(ecs::Registry& /*registry*/, ecs::Entity entity) {
+  // A parent link changed: titles to check where the block is a page or
+  // an edited title's block (a page's list of children that changed is
+  // told of by its own change).
+  void parentChanged(ecs::Registry& registry, ecs::Entity entity);
+  // A list of children changed: titles to check but where the list is a
+  // new empty one (as the block walk gives every block it reaches).
+  void childrenChanged(ecs::Registry& registry, ecs::Entity entity);
+  void treeChanged(ecs::Entity entity) {
     ++treeChanges;
-    noteTitle(entity);
     if (manyTreeChanges) return;
     if (treeChangedBlocks.size() < kMostTreeChanges) {
       treeChangedBlocks.push_back(entity);
@@ -94,6 +103,8 @@ class PageTreeWatch final : public core::Service<PageTreeWatch> {
     }
   }
   void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity entity) { noteTitle(entity); }
+  // A kind given: only that of an edited title's block leaves one.
+  void kindGiven(ecs::Registry& registry, ecs::Entity entity);
   void noteTitle(ecs::Entity entity) {
     const bool first = !titlesToCheck;
     titlesToCheck = true;

@@ -323,10 +323,12 @@ TEST_F(IncrementalLayout, MovingOneBlockWritesOnlyItsFrame) {
   runAll();
   EXPECT_EQ(writes, 1);
   expectFrame(frame(many[20]), 500, 20, 9, 9);
-  // A pass without changes writes nothing; the previous frame caught up.
+  EXPECT_EQ(reg().get<designblocks::PreviousDesignBlockFrame>(many[20]).origin, glm::vec3(20, 20, 0));
+  // A pass without changes writes nothing, the previous frame neither.
   runAll();
   EXPECT_EQ(writes, 1);
-  EXPECT_EQ(reg().get<designblocks::PreviousDesignBlockFrame>(many[20]).origin, frame(many[20]).origin);
+  EXPECT_EQ(reg().get<designblocks::PreviousDesignBlockFrame>(many[20]).origin, glm::vec3(20, 20, 0));
+  EXPECT_FALSE(reg().allOf<designblocks::PreviousDesignBlockFrame>(many[21]));
 }
 
 // A block added to a page beside many others is placed on its own where

@@ -61,9 +61,16 @@ TEST_F(LayoutPass, PageWithTwoBlocksGetsFramesAndDefaults) {
   // page; the blocks placed absolutely are leaves without nodes.
   EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 2u);
   EXPECT_EQ(services.get<FlexboxLayoutService>().leafCount(), 2u);
-  // A second pass rewrites the frame; the previous frame then equals it.
+  // A pass that changes no frame changes no previous frame either; one
+  // that moves a block keeps the frame it moved from.
   runLayout();
-  EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(b).origin, frame(b).origin);
+  EXPECT_FALSE(reg().allOf<PreviousDesignBlockFrame>(b));
+  EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(a).origin, glm::vec3(1, 1, 0));
+  reg().patch<Position>(b, [](Position& p) { p.left.value = 310; });
+  runLayout();
+  expectFrame(frame(b), 310, 40, 30, 60);
+  EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(b).origin, glm::vec3(300, 40, 0));
+  EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(a).origin, glm::vec3(1, 1, 0));
 }
 
 TEST_F(LayoutPass, UnitsMapToTheParentExtent) {
@@ -91,16 +98,20 @@ TEST_F(LayoutPass, GroupTakesItsParentsFrameAndIsTransparent) {
   expectFrame(frame(group), 0, 0, 800, 600);
   expectFrame(frame(member), 5, 6, 20, 30);
   EXPECT_TRUE(reg().allOf<NeedsLayoutTag>(group));
-  // A group whose parent has no frame keeps its frame, but its previous
-  // frame is still replaced.
+  // A group whose parent has no frame keeps its frame, and so gets no
+  // previous frame; one given its parent's frame again keeps the frame it
+  // had.
   const Entity renderBlock = child(page);
   reg().emplace<designblocks::RenderBlockTag>(renderBlock);
   const Entity looseGroup = child(renderBlock);
   reg().emplace<DoNotLayoutTag>(looseGroup);
   setFrame(looseGroup, 1, 2, 3, 4);
+  setFrame(group, 7, 8, 9, 10);
   runLayout();
   expectFrame(frame(looseGroup), 1, 2, 3, 4);
-  EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(looseGroup).origin, glm::vec3(1, 2, 0));
+  EXPECT_FALSE(reg().allOf<PreviousDesignBlockFrame>(looseGroup));
+  expectFrame(frame(group), 0, 0, 800, 600);
+  EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(group).origin, glm::vec3(7, 8, 0));
 }
 
 TEST_F(LayoutPass, StackPlacesRelativeChildrenInListOrder) {

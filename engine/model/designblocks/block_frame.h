@@ -15,7 +15,8 @@ struct DesignBlockFrame {
   bool operator==(const DesignBlockFrame&) const = default;
 };
 
-// The frame a block had before the layout system last replaced it.
+// The frame a block had before the layout system last changed it (none
+// before the first change).
 struct PreviousDesignBlockFrame {
   glm::vec<3, float> origin{0.0f, 0.0f, 0.0f};
   glm::vec<3, float> dimensions{0.0f, 0.0f, 0.0f};

@@ -5,10 +5,12 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -16,6 +18,7 @@
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/grid_visualization_system.h"
 #include "engine/snapping/grid_snap_lines.h"
 
@@ -97,6 +100,39 @@ TEST_F(GridLines, FollowTheResizedPagesWithAGrid) {
   made = lines();
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[off].size(), count(50, 50));
+}
+
+// Pages that take the document's grid, the settings' one: their lines
+// follow their frames while that grid is on; while it is off they have
+// none, resized or not, until it is turned on again.
+TEST_F(GridLines, FollowTheResizedPagesOfTheSettingsGrid) {
+  auto& grid = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry).grid;
+  const ecs::Entity a = page(100, 80, false);
+  const ecs::Entity b = page(60, 60, false);
+  for (const ecs::Entity e : {a, b}) {
+    reg().patch<db::Page>(e, [](db::Page& p) { p.guides.source = db::PageGuidesSource::Document; });
+  }
+  struct Step {
+    bool gridOn;
+    float aWidth;
+    float bWidth;
+  };
+  const Step steps[] = {{true, 100, 60}, {true, 200, 60}, {false, 200, 60}, {false, 300, 90},
+                        {true, 300, 90}, {true, 300, 40}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.aWidth) + " " + std::to_string(step.bWidth) + (step.gridOn ? " on" : " off"));
+    grid.enabled = step.gridOn;
+    resize(a, step.aWidth, 80);
+    resize(b, step.bWidth, 60);
+    system.update(services);
+    auto made = lines();
+    if (!step.gridOn) {
+      EXPECT_TRUE(made.empty());
+      continue;
+    }
+    EXPECT_EQ(made[a].size(), count(step.aWidth, 80));
+    EXPECT_EQ(made[b].size(), count(step.bWidth, 60));
+  }
 }
 
 // A block put on a page leaves the lines as they are; a group that holds a

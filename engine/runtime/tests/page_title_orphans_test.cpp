@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/editor/pages/page_tree_watch.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -80,6 +81,31 @@ TEST(PageTitleOrphans, GoInTheNextUpdateWhereverTheyCameFrom) {
       if (other != orphan) EXPECT_TRUE(h.scene().registry.valid(other));
     }
   }
+}
+
+// The titles and decorations an update makes for every page, and the
+// lists of children it gives every block, leave the next update no titles
+// to look for: it looks only after a change that can leave one.
+TEST(PageTitleOrphans, AreLookedForOnlyAfterAChangeThatCanLeaveOne) {
+  EngineHarness h;
+  const Entity scene = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/scene");
+  std::vector<Entity> pages;
+  for (int p = 0; p < 4; ++p) {
+    pages.push_back(db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/page"));
+    ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), pages.back(), scene).hasValue());
+    const Entity b = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
+    ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), b, pages.back()).hasValue());
+  }
+  h.engine().update();
+  const auto& watch = h.services().get<editor::PageTreeWatch>();
+  EXPECT_FALSE(watch.titlesToCheck);
+  // A block put on a page, which could be a title left without its edit.
+  const Entity b = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
+  h.scene().registry.emplaceOrReplace<db::DesignBlockKind>(b, db::DesignBlockKind{"pageTitle"});
+  EXPECT_TRUE(watch.titlesToCheck);
+  ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), b, pages[2]).hasValue());
+  h.engine().update();
+  EXPECT_FALSE(h.scene().registry.valid(b));
 }
 
 }  // namespace
