@@ -189,7 +189,20 @@ endfunction()
 # fewer roots, so it can report more leaks, never fewer.
 # malloc_context_size=10: the stacks of allocations and releases that a
 # report gives are ten frames deep, not thirty (scripts/test.sh says why).
+# The test processes' suppressions: the libraries' own leaks, and what live
+# worker threads hold at exit.
+file(READ ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt qor_lsan_libraries)
+file(READ ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions_live_threads.txt qor_lsan_live_threads)
+file(WRITE ${CMAKE_BINARY_DIR}/lsan_suppressions.txt "${qor_lsan_libraries}${qor_lsan_live_threads}")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions_live_threads.txt)
 set(QOR_TEST_ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:malloc_context_size=10"
+  "LSAN_OPTIONS=suppressions=${CMAKE_BINARY_DIR}/lsan_suppressions.txt:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1")
+# A test that asks for every leak of its process while it runs, in a
+# process of its own: the libraries' suppressions only.
+set(QOR_WHOLE_PROCESS_LEAK_ENVIRONMENT
   "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:malloc_context_size=10"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1")
