@@ -71,6 +71,7 @@
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/input_system.h"
 #include "engine/selection/multi_selection_frame.h"
+#include "engine/serialize/block_type_keys_seen.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/settings/settings_events.h"
 #include "engine/types/appearance.h"
@@ -212,6 +213,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
   core::ServiceRegistry& services = *services_;
   services.add(std::make_unique<platform::PlatformReferenceService>(static_cast<std::uint32_t>(instanceNumber)));
   services.add(std::make_unique<editor::SceneSerializer>());
+  services.add(std::make_unique<serialize::BlockTypeKeysSeen>());
   services.add(std::make_unique<compression::CompressionService>());
   if (computeContext) services.add(std::make_unique<compute::SkiaComputeService>(computeContext));
 
