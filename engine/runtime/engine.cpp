@@ -64,6 +64,7 @@
 #include "engine/runtime/component_event_wiring.h"
 #include "engine/runtime/engine_scene_passes.h"
 #include "engine/runtime/schedule.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/scene/scene_properties_changed_system.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/scene/sorting_order_system.h"
@@ -230,6 +231,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
   services.add(std::make_unique<operations::TimingFreshness>());
   services.add(std::make_unique<viewport::ViewportCullingService>());
   services.add(std::make_unique<scene::SortingOrderChangeTracker>());
+  services.add(std::make_unique<scene::CurrentPageCandidates>());
   services.add(std::make_unique<editor::PageTreeWatch>());
   if (audioContext) services.add(std::make_unique<audio::AudioService>(audioContext));
 
