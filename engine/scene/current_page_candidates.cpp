@@ -25,8 +25,8 @@ constexpr std::string_view kCandidatePageKey = "//velmar.qor/page";
 
 // Whether the block is one nearestToViewportCenter of the page type takes,
 // whatever its scene and its box.
-bool qualifies(const ecs::Registry& reg, ecs::Entity e) {
-  if (!reg.allOf<db::DesignBlockTag, SceneRef, db::DesignBlockType, db::DesignBlockKind, db::DesignBlockFrame>(e)) {
+bool qualifies(const ecs::Registry& reg, const db::LaidOutScene& laidOut, ecs::Entity e) {
+  if (!reg.allOf<db::DesignBlockTag, SceneRef, db::DesignBlockType, db::DesignBlockKind>(e) || !laidOut.laidOut(e)) {
     return false;
   }
   if (reg.anyOf<db::HiddenTag, db::ExcludedInCurrentPlaybackFrameTag, db::GeneratedDesignBlockTag>(e)) return false;
@@ -99,7 +99,7 @@ void CurrentPageCandidates::place(const entities::SceneEntitiesService& entities
     if (kept != entity && reg.valid(kept)) return;
     drop(index);
   }
-  if (!reg.valid(entity) || !qualifies(reg, entity)) return;
+  if (!reg.valid(entity) || !qualifies(reg, laidOut, entity)) return;
   const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(laidOut, entity, entities, false, true);
   if (!boxHasArea(box)) return;
   if (index >= slots_.size()) slots_.resize(std::max<std::size_t>(index + 1, slots_.size() * 2), 0);
