@@ -65,6 +65,7 @@ void CurrentPageCandidates::disconnect() {
   slots_.clear();
   changes_.clear();
   everything_ = true;
+  found_ = Found{};
 }
 
 void CurrentPageCandidates::changed(ecs::Registry& /*registry*/, ecs::Entity entity) {
@@ -80,6 +81,7 @@ void CurrentPageCandidates::changed(ecs::Registry& /*registry*/, ecs::Entity ent
 void CurrentPageCandidates::drop(std::uint32_t index) {
   const std::uint32_t slot = index < slots_.size() ? slots_[index] : 0;
   if (slot == 0) return;
+  if (candidates_[slot - 1].page == found_.page) found_.known = false;
   slots_[index] = 0;
   const std::size_t at = slot - 1;
   if (at + 1 != candidates_.size()) {
@@ -105,11 +107,19 @@ void CurrentPageCandidates::place(const entities::SceneEntitiesService& entities
   if (index >= slots_.size()) slots_.resize(std::max<std::size_t>(index + 1, slots_.size() * 2), 0);
   candidates_.push_back(Candidate{entity, reg.get<SceneRef>(entity).value, box});
   slots_[index] = static_cast<std::uint32_t>(candidates_.size());
+  if (found_.known && candidates_.back().scene == found_.scene) {
+    const float distance = distanceToBox(found_.centre, box);
+    if (isNullId(found_.page) || nearerToCentre(distance, entity, found_.distance, found_.page)) {
+      found_.page = entity;
+      found_.distance = distance;
+    }
+  }
 }
 
 void CurrentPageCandidates::refresh(const entities::SceneEntitiesService& entities,
                                     const designblocks::LaidOutScene& laidOut) {
   if (everything_) {
+    found_ = Found{};
     candidates_.clear();
     slots_.clear();
     changes_.clear();
@@ -134,17 +144,18 @@ ecs::Entity CurrentPageCandidates::nearest(const entities::SceneEntitiesService&
   if (isNullId(camera) || !reg.valid(camera)) return ecs::nullEntity;
   const glm::vec2 centre = viewportCenterOf(entities, camera, insets);
   refresh(entities, laidOut);
-  ecs::Entity best = ecs::nullEntity;
-  float bestDistance = 0.0f;
+  // A centre that is not a number equals none: it is looked for anew.
+  if (found_.known && found_.scene == scene && found_.centre == centre) return found_.page;
+  found_ = Found{true, scene, centre, ecs::nullEntity, 0.0f};
   for (const Candidate& c : candidates_) {
     if (c.scene != scene) continue;
     const float distance = distanceToBox(centre, c.box);
-    if (isNullId(best) || nearerToCentre(distance, c.page, bestDistance, best)) {
-      best = c.page;
-      bestDistance = distance;
+    if (isNullId(found_.page) || nearerToCentre(distance, c.page, found_.distance, found_.page)) {
+      found_.page = c.page;
+      found_.distance = distance;
     }
   }
-  return best;
+  return found_.page;
 }
 
 }  // namespace qor::scene

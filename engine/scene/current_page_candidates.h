@@ -3,9 +3,12 @@
 // scene registry: the visible, neither generated nor excluded design blocks
 // of the page type with a frame of some area, by scene. The page nearest to
 // the viewport centre is then found over these few values instead of over
-// every block. A page whose inputs changed (type, kind, scene, flags,
-// frame, margins, world transform) is looked at again when next asked;
-// many changes at once, or a new connection, make it look at every block.
+// every block, and the last page found is kept with its scene and centre:
+// asked again at that centre, only the pages that changed since are
+// compared with it (unless it changed itself). A page whose inputs changed
+// (type, kind, scene, flags, frame, margins, world transform) is looked at
+// again when next asked; many changes at once, or a new connection, make it
+// look at every block.
 //
 // A service, so that the service registry disconnects it (reset) before the
 // scene registry goes.
@@ -14,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/service.h"
 #include "engine/designblocks/base/block_geometry.h"
@@ -64,8 +69,19 @@ class CurrentPageCandidates final : public core::Service<CurrentPageCandidates> 
              ecs::Entity entity);
   void drop(std::uint32_t index);
 
+  // The last page found: the nearest candidate of `scene` to `centre`
+  // while `known`.
+  struct Found {
+    bool known = false;
+    ecs::Entity scene = ecs::nullEntity;
+    glm::vec2 centre{0.0f};
+    ecs::Entity page = ecs::nullEntity;
+    float distance = 0.0f;
+  };
+
   ecs::Registry* registry_ = nullptr;
   std::vector<Candidate> candidates_;
+  Found found_;
   // Position + 1 of each entity index's candidate; 0 for none.
   std::vector<std::uint32_t> slots_;
   std::vector<ecs::Entity> changes_;

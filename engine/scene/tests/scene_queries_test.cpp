@@ -690,20 +690,21 @@ TEST_F(CurrentPageCandidatesTest, SeededEditsFindTheWalksPage) {
                                                                                               1, 2)};
     std::vector<Entity> pages;
     for (int i = 0; i < 10; ++i) randomEdit(random, pages, scenes, cameras);
-    for (int step = 0; step < 250; ++step) {
+    types::OuterMargin2D insets;
+    for (int step = 0; step < 400; ++step) {
       const int edits = random() % 5 == 0 ? 1 + static_cast<int>(random() % 6) : 1;
       for (int i = 0; i < edits; ++i) randomEdit(random, pages, scenes, cameras);
       if (random() % 8 == 0 && !pages.empty()) toggle<selection::SelectedTag>(pages[random() % pages.size()]);
-      types::OuterMargin2D insets;
-      if (random() % 3 == 0) insets = {static_cast<float>(random() % 200), 0.0f, static_cast<float>(random() % 100),
+      // Mostly the scene and the insets asked about last: the page found
+      // last is kept for them.
+      if (random() % 6 == 0) insets = {static_cast<float>(random() % 200), 0.0f, static_cast<float>(random() % 100),
                                        static_cast<float>(random() % 150)};
-      for (const Entity s : scenes) {
-        const Entity walked = nearestToViewportCenter(entities, laidOutOf(entities), s, std::nullopt, pageType, insets);
-        ASSERT_EQ(candidates.nearest(entities, laidOutOf(entities), s, insets), walked) << "step " << step;
-        ASSERT_EQ(findCurrentPage(entities, laidOutOf(entities), s, insets, &candidates),
-                  findCurrentPage(entities, laidOutOf(entities), s, insets))
-            << "step " << step;
-      }
+      const Entity s = scenes[random() % 4 == 0 ? 1 : 0];
+      const Entity walked = nearestToViewportCenter(entities, laidOutOf(entities), s, std::nullopt, pageType, insets);
+      ASSERT_EQ(candidates.nearest(entities, laidOutOf(entities), s, insets), walked) << "step " << step;
+      ASSERT_EQ(findCurrentPage(entities, laidOutOf(entities), s, insets, &candidates),
+                findCurrentPage(entities, laidOutOf(entities), s, insets))
+          << "step " << step;
     }
   }
 }
