@@ -16,6 +16,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/scene/current_page.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/serialize/serializer.h"
 
 namespace qor::editor {
@@ -57,8 +58,10 @@ Result<HistorySnapshot> captureSnapshot(core::ServiceRegistry& services, ecs::En
   if (const auto* name = registry.tryGet<HistoryEditName>(scene)) snapshot.editName = name->value;
   auto& main = services.get<entities::MainEntitiesService>();
   const auto& insets = getSingletonComponent<settings::QORSettings>(main.registry).camera.safeAreaInsets;
-  snapshot.currentPage =
-      scene::findCurrentPage(sceneEntities, designblocks::LaidOutScene::duringPass(registry), scene, insets);
+  auto* candidates = services.getService<scene::CurrentPageCandidates>();
+  if (candidates != nullptr) candidates->connect(registry);
+  snapshot.currentPage = scene::findCurrentPage(sceneEntities, designblocks::LaidOutScene::duringPass(registry), scene,
+                                                insets, candidates);
   snapshot.includesCameraState = registry.allOf<IncludeCameraStateInSnapshotTag>(scene);
   snapshot.selection = selectedEntities(registry);
   return snapshot;

@@ -64,6 +64,7 @@
 #include "engine/runtime/component_event_wiring.h"
 #include "engine/runtime/engine_scene_passes.h"
 #include "engine/runtime/schedule.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/scene/scene_properties_changed_system.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/scene/sorting_order_system.h"
@@ -71,6 +72,7 @@
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/input_system.h"
 #include "engine/selection/multi_selection_frame.h"
+#include "engine/serialize/block_type_keys_seen.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/settings/settings_events.h"
 #include "engine/types/appearance.h"
@@ -212,6 +214,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
   core::ServiceRegistry& services = *services_;
   services.add(std::make_unique<platform::PlatformReferenceService>(static_cast<std::uint32_t>(instanceNumber)));
   services.add(std::make_unique<editor::SceneSerializer>());
+  services.add(std::make_unique<serialize::BlockTypeKeysSeen>());
   services.add(std::make_unique<compression::CompressionService>());
   if (computeContext) services.add(std::make_unique<compute::SkiaComputeService>(computeContext));
 
@@ -228,6 +231,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
   services.add(std::make_unique<operations::TimingFreshness>());
   services.add(std::make_unique<viewport::ViewportCullingService>());
   services.add(std::make_unique<scene::SortingOrderChangeTracker>());
+  services.add(std::make_unique<scene::CurrentPageCandidates>());
   services.add(std::make_unique<editor::PageTreeWatch>());
   if (audioContext) services.add(std::make_unique<audio::AudioService>(audioContext));
 

@@ -25,6 +25,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::scene {
@@ -77,7 +78,7 @@ Entity pageOf(const ecs::Registry& reg, Entity block) {
 }
 
 Entity findCurrentPage(const entities::SceneEntitiesService& entities, const db::LaidOutScene& laidOut, Entity scene,
-                       const types::OuterMargin2D& insets) {
+                       const types::OuterMargin2D& insets, CurrentPageCandidates* candidates) {
   const auto& reg = entities.registry;
 
   // The selection: selected, typed, not generated blocks.
@@ -116,6 +117,7 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, const db:
     }
   }
 
+  if (candidates != nullptr) return candidates->nearest(entities, laidOut, scene, insets);
   return nearestToViewportCenter(entities, laidOut, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
 }
 

@@ -100,12 +100,7 @@ float distanceToBox(const glm::vec2& centre, const db::BoundingBox& box) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-namespace {
-
-// Whether block a at distance da comes before block b at distance db: a
-// distance that is not a number comes after every number, so the order stays
-// strict and a sort terminates.
-bool nearerThan(float da, Entity a, float db, Entity b) {
+bool nearerToCentre(float da, Entity a, float db, Entity b) {
   const bool na = std::isnan(da);
   const bool nb = std::isnan(db);
   if (na != nb) return nb;
@@ -113,11 +108,9 @@ bool nearerThan(float da, Entity a, float db, Entity b) {
   return ecs::toIntegral(a) < ecs::toIntegral(b);
 }
 
-}  // namespace
-
 void sortByDistanceThenId(std::vector<Entity>& blocks, const std::unordered_map<Entity, float>& distances) {
   std::sort(blocks.begin(), blocks.end(),
-            [&distances](Entity a, Entity b) { return nearerThan(distances.at(a), a, distances.at(b), b); });
+            [&distances](Entity a, Entity b) { return nearerToCentre(distances.at(a), a, distances.at(b), b); });
 }
 
 // --- cameras, matrices and scenes ------------------------------------------
@@ -360,7 +353,7 @@ Entity nearestToViewportCenter(const SceneEntitiesService& entities, const desig
   Entity nearest = ecs::nullEntity;
   float nearestDistance = 0.0f;
   visitNearViewportCenter(entities, laidOut, scene, kind, type, insets, [&](Entity e, float distance) {
-    if (isNullId(nearest) || nearerThan(distance, e, nearestDistance, nearest)) {
+    if (isNullId(nearest) || nearerToCentre(distance, e, nearestDistance, nearest)) {
       nearest = e;
       nearestDistance = distance;
     }

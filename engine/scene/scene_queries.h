@@ -116,6 +116,11 @@ Entity nearestToViewportCenter(const SceneEntitiesService& entities, const desig
 // Distance from `centre` to the nearest point of the box; 0 inside it or on
 // its edge.
 float distanceToBox(const glm::vec2& centre, const designblocks::BoundingBox& box);
+// Whether block a at distance da comes before block b at distance db: the
+// nearer first, ties by the smaller id; a distance that is not a number
+// comes after every number, so the order stays strict and a sort
+// terminates.
+bool nearerToCentre(float da, Entity a, float db, Entity b);
 // Sorts by the stored distance, nearest first, ties by the smaller id; a
 // distance that is not a number comes last.
 void sortByDistanceThenId(std::vector<Entity>& blocks, const std::unordered_map<Entity, float>& distances);

@@ -1,5 +1,8 @@
 #include "engine/serialize/scene_document_writing.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
@@ -112,6 +115,21 @@ std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene) {
     if (!ref || ref->value == scene) elements.push_back(e);
   }
   return elements;
+}
+
+std::optional<std::string> unregisteredTypeToWrite(const ecs::Registry& registry,
+                                                   designblocks::DesignBlocksRegistry& types, Entity scene) {
+  // A scene holds few types among many blocks: each is looked up once (at
+  // most as many as are registered are remembered).
+  std::vector<std::string_view> registered;
+  for (const Entity e : blocksToWrite(registry, scene)) {
+    const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
+    const std::string_view key = type ? std::string_view(type->key) : std::string_view();
+    if (std::find(registered.begin(), registered.end(), key) != registered.end()) continue;
+    if (types.tryGet(std::string(key)) == nullptr) return std::string(key);
+    registered.push_back(key);
+  }
+  return std::nullopt;
 }
 
 void holdInWrittenOrder(ecs::Registry& registry, std::span<const Entity> written) {

@@ -16,6 +16,10 @@
 #include "engine/result/result.h"
 #include "engine/serialize/serializer.h"
 
+namespace qor::designblocks {
+class DesignBlocksRegistry;
+}
+
 namespace qor::editor::sceneio {
 
 using ecs::Entity;
@@ -32,6 +36,12 @@ std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene);
 // lists them in that order again, whatever order they were made in since;
 // the other blocks stay where they are held.
 void holdInWrittenOrder(ecs::Registry& registry, std::span<const Entity> written);
+
+// The type key of the first block of blocksToWrite(`scene`) whose type
+// `types` does not hold (the empty key for a block without one); none when
+// every block has a registered type.
+std::optional<std::string> unregisteredTypeToWrite(const ecs::Registry& registry,
+                                                   designblocks::DesignBlocksRegistry& types, Entity scene);
 
 // The children of `block` that the document's hierarchy lists: neither
 // generated nor page titles, in their order.

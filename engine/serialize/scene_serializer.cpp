@@ -29,6 +29,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/serialize/aside_reading.h"
 #include "engine/serialize/block_budget.h"
+#include "engine/serialize/block_type_keys_seen.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_parse.h"
@@ -139,20 +140,19 @@ std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocume
 
 Result<std::shared_ptr<const serialize::KeptDocumentRecords>> SceneSerializer::keepDocumentRecords(
     core::ServiceRegistry& services, Entity scene) {
-  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
-  // A scene holds few types among many blocks: each is looked up once (at
-  // most as many as are registered are remembered).
-  std::vector<std::string_view> registered;
-  for (const Entity e : blocksToWrite(registry, sceneToWrite(registry, scene))) {
-    const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
-    const std::string_view key = type ? std::string_view(type->key) : std::string_view();
-    if (std::find(registered.begin(), registered.end(), key) != registered.end()) continue;
-    if (types.tryGet(std::string(key)) == nullptr) {
+  // Where the keys the blocks took are all registered, every block to write
+  // has a registered type; otherwise the blocks to write are looked at.
+  auto* seen = services.getService<serialize::BlockTypeKeysSeen>();
+  if (seen != nullptr) seen->connect(registry);
+  const auto registered = [&types](const std::string& key) { return types.tryGet(key) != nullptr; };
+  if (seen == nullptr || !seen->allRegistered(registered)) {
+    if (seen != nullptr) seen->recount();
+    if (auto key = unregisteredTypeToWrite(registry, types, sceneToWrite(registry, scene))) {
       return detailError(
-          fmt::format("Could not write the scene: Tried to serialize designblock {} that is not registered.", key));
+          fmt::format("Could not write the scene: Tried to serialize designblock {} that is not registered.", *key));
     }
-    registered.push_back(key);
   }
   return std::make_shared<const serialize::KeptDocumentRecords>(sceneio::keepDocumentRecords(services));
 }

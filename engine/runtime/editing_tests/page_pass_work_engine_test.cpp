@@ -1,9 +1,12 @@
 // The work of the pages in a running engine: the first update after a
 // scene was built generates, sizes and lays out every page's title and
-// decorations, so that the updates after it find nothing left to do.
+// decorations, so that the updates after it find nothing left to do; and
+// the page nearest to the viewport centre, kept by the current page's
+// candidates as the pages change, is the one a walk over the blocks finds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,14 +17,20 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/decorations/page_title_block.h"
 #include "engine/designblocks/systems/page_work_tracker.h"
+#include "engine/history/undo_steps.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/scene/scene_actions.h"
+#include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
 namespace {
@@ -132,5 +141,90 @@ TEST(PagePassWorkTest, TheFirstUpdateLeavesThePagesAsLaterUpdatesDo) {
   }
 }
 
+
+// One random edit of a built scene's pages through the engine: resized,
+// turned, hidden, given margins, destroyed or added, the camera moved, the
+// step recorded, undone or redone.
+void editPages(PageBench& bench, std::mt19937& random, Entity scene) {
+  EngineHarness& h = bench.h;
+  auto& reg = bench.reg();
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto& tags = reg.storage<db::PageTag>();
+  const Entity page = tags.size() == 0 ? ecs::nullEntity : tags.at(random() % tags.size());
+  const int op = static_cast<int>(random() % 10);
+  if (page == ecs::nullEntity || op == 0) {
+    const Entity made = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/page");
+    scene::SceneActions::addPageToScene(h.scene(), scene, made);
+    layout::setWidth(h.scene(), made, 50.0f + 400.0f * unit(random));
+    layout::setHeight(h.scene(), made, 50.0f + 300.0f * unit(random));
+    return;
+  }
+  switch (op) {
+    case 1:
+      layout::setWidth(h.scene(), page, 50.0f + 400.0f * unit(random));
+      return;
+    case 2:
+      reg.emplaceOrReplace<scene::EulerRotation>(page, scene::EulerRotation{{0.0f, 0.0f, 3.0f * unit(random)}});
+      return;
+    case 3:
+      if (reg.allOf<db::HiddenTag>(page)) {
+        reg.remove<db::HiddenTag>(page);
+      } else {
+        reg.emplace<db::HiddenTag>(page);
+      }
+      return;
+    case 4:
+      reg.patch<db::Page>(page, [](db::Page& margins) { margins.marginEnabled = !margins.marginEnabled; });
+      return;
+    case 5:
+      db::DesignBlockActions::destroyBlock(h.services(), page);
+      return;
+    case 6: {
+      const Entity camera = scene::findCameraOfScene(h.scene(), scene);
+      if (camera != ecs::nullEntity) {
+        reg.replace<layout::Position>(camera, layout::Position(2000.0f * unit(random) - 500.0f, 1500.0f * unit(random)));
+      }
+      return;
+    }
+    case 7:
+      EXPECT_TRUE(editor::addUndoStep(h.services()).hasValue());
+      return;
+    case 8:
+      editor::requestUndo(h.services());
+      return;
+    default:
+      editor::requestRedo(h.services());
+      return;
+  }
+}
+
+// Over seeded scenes (free or stacked, scaled, of turned and scaled pages of
+// varied sizes, some with margins) and seeded edits, each followed by an
+// update, and several insets.
+TEST(PagePassWorkTest, TheCandidatesNearestPageIsTheWalks) {
+  const std::string pageType = "//velmar.qor/page";
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    PageBench bench;
+    EngineHarness& h = bench.h;
+    bench.build(seed, 12);
+    h.engine().update();
+    auto* candidates = h.services().getService<scene::CurrentPageCandidates>();
+    ASSERT_NE(candidates, nullptr);
+    candidates->connect(bench.reg());
+    const Entity scene = scene::findRootScene(h.scene());
+    std::mt19937 random(seed);
+    for (int step = 0; step < 60; ++step) {
+      editPages(bench, random, scene);
+      h.engine().update();
+      types::OuterMargin2D insets;
+      if (step % 3 == 1) insets = {static_cast<float>(random() % 300), static_cast<float>(random() % 100), 0.0f,
+                                   static_cast<float>(random() % 200)};
+      const auto laidOut = db::LaidOutScene::duringPass(bench.reg());
+      const Entity walked = scene::nearestToViewportCenter(h.scene(), laidOut, scene, std::nullopt, pageType, insets);
+      ASSERT_EQ(candidates->nearest(h.scene(), laidOut, scene, insets), walked) << "step " << step;
+    }
+  }
+}
 }  // namespace
 }  // namespace qor::testing

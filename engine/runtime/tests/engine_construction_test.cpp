@@ -26,8 +26,10 @@
 #include "engine/platform/platform_service.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/selection/input_system.h"
+#include "engine/serialize/block_type_keys_seen.h"
 #include "engine/serialize/scene_serializer.h"
 
 namespace qor {
@@ -64,7 +66,7 @@ TEST(EngineConstructionTest, EngineServicesSurroundTheModulesInTheirOrder) {
     const std::vector<std::type_index> types = registeredServices(harness.services());
 
     std::vector<std::type_index> head{typeid(platform::PlatformReferenceService), typeid(serialize::ISerializer),
-                                      typeid(compression::ICompressionService)};
+                                      typeid(serialize::BlockTypeKeysSeen), typeid(compression::ICompressionService)};
     if (c.compute) head.push_back(typeid(compute::SkiaComputeService));
     // The core module registers first: the platform service.
     head.push_back(typeid(platform::IPlatformService));
@@ -72,7 +74,8 @@ TEST(EngineConstructionTest, EngineServicesSurroundTheModulesInTheirOrder) {
     EXPECT_EQ(std::vector<std::type_index>(types.begin(), types.begin() + head.size()), head);
 
     std::vector<std::type_index> tail{typeid(viewport::ViewportCullingService),
-                                      typeid(scene::SortingOrderChangeTracker), typeid(editor::PageTreeWatch)};
+                                      typeid(scene::SortingOrderChangeTracker), typeid(scene::CurrentPageCandidates),
+                                      typeid(editor::PageTreeWatch)};
     if (c.audio) tail.push_back(typeid(audio::AudioService));
     EXPECT_EQ(std::vector<std::type_index>(types.end() - tail.size(), types.end()), tail);
 

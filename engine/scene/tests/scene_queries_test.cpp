@@ -39,6 +39,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/current_page.h"
+#include "engine/scene/current_page_candidates.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/sorting_order.h"
 
@@ -559,5 +560,168 @@ TEST_F(CurrentPageTest, PagesOfOtherScenesOrHiddenPagesNeverBecomeCurrent) {
   EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
 }
 
+
+// --- the kept candidates of the current page -------------------------------
+
+// A world transform moving to (x, y), turned by `turns` quarter turns and
+// some degrees.
+glm::mat4 placedAt(float x, float y, int degrees) {
+  return glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)), glm::radians(static_cast<float>(degrees)),
+                     glm::vec3(0.0f, 0.0f, 1.0f));
+}
+
+class CurrentPageCandidatesTest : public SceneQueriesTest {
+ protected:
+  // One random edit of what decides the nearest page: pages made or
+  // destroyed, moved (turned, off to infinity), resized (to nothing), given
+  // margins, hidden, excluded, generated, moved to the other scene, given
+  // another type key or none, without kind or frame; cameras moved and
+  // zoomed.
+  void randomEdit(std::mt19937& random, std::vector<Entity>& pages, const std::vector<Entity>& scenes,
+                  const std::vector<Entity>& cameras) {
+    const auto coarse = [&random](int span) {
+      return static_cast<float>(static_cast<int>(random() % (2 * span + 1)) - span) * 50.0f;
+    };
+    const auto scene = [&] { return scenes[random() % scenes.size()]; };
+    const int op = static_cast<int>(random() % 14);
+    if (op <= 1 || pages.empty()) {
+      const Entity s = scene();
+      const float w = 50.0f * static_cast<float>(random() % 5);
+      const float h = random() % 2 ? w : 50.0f * static_cast<float>(1 + random() % 4);
+      pages.push_back(makePage(random() % 3 ? s : ecs::nullEntity, s, coarse(8), coarse(6), w, h));
+      return;
+    }
+    const std::size_t at = random() % pages.size();
+    const Entity p = pages[at];
+    switch (op) {
+      case 2:
+        reg().destroy(p);
+        pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(at));
+        return;
+      case 3: {
+        const float x = random() % 16 == 0 ? std::numeric_limits<float>::infinity() : coarse(8);
+        reg().replace<LocalToWorld>(p, LocalToWorld{placedAt(x, coarse(6), random() % 4 == 0 ? 30 : 0)});
+        return;
+      }
+      case 4:
+        if (reg().allOf<db::DesignBlockFrame>(p)) {
+          reg().patch<db::DesignBlockFrame>(p, [&](auto& f) {
+            f.dimensions.x = 50.0f * static_cast<float>(random() % 5);
+            f.dimensions.y = 50.0f * static_cast<float>(random() % 5);
+          });
+        }
+        return;
+      case 5:
+        reg().patch<db::Page>(p, [&](auto& page) {
+          page.marginEnabled = !page.marginEnabled;
+          page.margin = glm::vec4(coarse(1), coarse(1), coarse(1), coarse(1));
+        });
+        return;
+      case 6:
+        toggle<db::HiddenTag>(p);
+        return;
+      case 7:
+        toggle<db::ExcludedInCurrentPlaybackFrameTag>(p);
+        return;
+      case 8:
+        toggle<db::GeneratedDesignBlockTag>(p);
+        return;
+      case 9:
+        reg().replace<SceneRef>(p, SceneRef{scene()});
+        return;
+      case 10:
+        reg().patch<db::DesignBlockType>(p, [&](auto& t) {
+          t.key = t.key == "//velmar.qor/page" ? "//velmar.qor/graphic" : "//velmar.qor/page";
+        });
+        return;
+      case 11:
+        if (reg().allOf<db::DesignBlockKind>(p)) {
+          reg().remove<db::DesignBlockKind>(p);
+        } else {
+          reg().emplace<db::DesignBlockKind>(p, db::DesignBlockKind{"page"});
+        }
+        return;
+      case 12:
+        if (reg().allOf<db::DesignBlockFrame>(p)) {
+          reg().remove<db::DesignBlockFrame>(p);
+        } else {
+          reg().emplace<db::DesignBlockFrame>(p, db::DesignBlockFrame{});
+        }
+        return;
+      default: {
+        const Entity c = cameras[random() % cameras.size()];
+        const float x = coarse(8);
+        const float y = coarse(6);
+        reg().replace<layout::Position>(c, layout::Position(x, y));
+        reg().replace<LocalToWorld>(c, LocalToWorld{glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f))});
+        reg().patch<db::Camera>(c, [&](auto& camera) { camera.zoomLevel = random() % 2 ? 1.0f : 0.5f; });
+        return;
+      }
+    }
+  }
+
+  template <typename Tag>
+  void toggle(Entity e) {
+    if (reg().allOf<Tag>(e)) {
+      reg().remove<Tag>(e);
+    } else {
+      reg().emplace<Tag>(e);
+    }
+  }
+
+  CurrentPageCandidates candidates;
+};
+
+// The page nearest to the centre found among the kept candidates is the one
+// the walk over every block finds, for each of several scenes, with ties
+// (a coarse grid: pages over the centre, or as far), pages of varied sizes,
+// turned, empty or off to infinity, and insets, after every edit of seeded
+// runs; so is the current page with a selection.
+TEST_F(CurrentPageCandidatesTest, SeededEditsFindTheWalksPage) {
+  const std::string pageType = "//velmar.qor/page";
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    reg().clear();
+    candidates.connect(reg());
+    std::mt19937 random(seed);
+    const std::vector<Entity> scenes{makeScene(types::SceneLayout::Free), makeScene(types::SceneLayout::VerticalStack,
+                                                                                    false)};
+    const std::vector<Entity> cameras{makeCamera(scenes[0], 0, 0, 800, 600, 1, 1), makeCamera(scenes[1], 0, 0, 400, 300,
+                                                                                              1, 2)};
+    std::vector<Entity> pages;
+    for (int i = 0; i < 10; ++i) randomEdit(random, pages, scenes, cameras);
+    types::OuterMargin2D insets;
+    for (int step = 0; step < 400; ++step) {
+      const int edits = random() % 5 == 0 ? 1 + static_cast<int>(random() % 6) : 1;
+      for (int i = 0; i < edits; ++i) randomEdit(random, pages, scenes, cameras);
+      if (random() % 8 == 0 && !pages.empty()) toggle<selection::SelectedTag>(pages[random() % pages.size()]);
+      // Mostly the scene and the insets asked about last: the page found
+      // last is kept for them.
+      if (random() % 6 == 0) insets = {static_cast<float>(random() % 200), 0.0f, static_cast<float>(random() % 100),
+                                       static_cast<float>(random() % 150)};
+      const Entity s = scenes[random() % 4 == 0 ? 1 : 0];
+      const Entity walked = nearestToViewportCenter(entities, laidOutOf(entities), s, std::nullopt, pageType, insets);
+      ASSERT_EQ(candidates.nearest(entities, laidOutOf(entities), s, insets), walked) << "step " << step;
+      ASSERT_EQ(findCurrentPage(entities, laidOutOf(entities), s, insets, &candidates),
+                findCurrentPage(entities, laidOutOf(entities), s, insets))
+          << "step " << step;
+    }
+  }
+}
+
+// Kept candidates of another registry, or of none, are not asked: the walk
+// answers.
+TEST_F(CurrentPageCandidatesTest, UnconnectedCandidatesLeaveItToTheWalk) {
+  const Entity scene = makeScene();
+  makeCamera(scene);
+  const Entity page = makePage(scene, scene, -50, -50);
+  EXPECT_EQ(candidates.nearest(entities, laidOutOf(entities), scene, {}), page);
+  ecs::Registry other;
+  candidates.connect(other);
+  EXPECT_EQ(candidates.nearest(entities, laidOutOf(entities), scene, {}), page);
+  candidates.connect(reg());
+  EXPECT_EQ(candidates.nearest(entities, laidOutOf(entities), scene, {}), page);
+  candidates.disconnect();
+}
 }  // namespace
 }  // namespace qor::scene
