@@ -22,7 +22,7 @@ namespace qor::gfx {
 using PartableRange = std::pair<std::size_t, std::size_t>;
 
 // The least a part of a parted stream holds.
-inline constexpr std::size_t kMinContentPart = std::size_t(256) << 10;
+inline constexpr std::size_t kMinContentPart = std::size_t(128) << 10;
 
 // The most parts a stream is parted into.
 inline constexpr std::size_t kMaxContentParts = 4;
