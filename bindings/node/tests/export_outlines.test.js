@@ -117,6 +117,56 @@ test('the underlayer of a page of text covers every pixel of its glyphs', async 
   assert.equal(bare, 0, `pixels of the text without the underlayer, of ${inked}`);
 });
 
+// The outline of a page full of text, a content stream of megabytes, is
+// written as several streams parted between its lines where the process may
+// use more than one core: qpdf finds the file sound, and each of
+// Ghostscript's interpreters separates its White plate pixel for pixel as it
+// does the same file with its page's streams joined into one by qpdf.
+test('the underlayer of a page full of text prints as its streams joined into one print it', async (t) => {
+  if (!hasTool('gs') || !hasTool('qpdf')) {
+    t.skip('Ghostscript and qpdf are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const { page } = pageOfSize(engine, [1200, 1700]);
+  const words = ['engine', 'renders', 'every', 'page', 'with', 'crisp', 'glyphs', 'quickly', 'breaks', 'lines'];
+  for (let i = 0; i < 44; i++) {
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.setPositionX(text, 10);
+    engine.setPositionY(text, 10 + i * 38);
+    engine.setWidth(text, 1180);
+    engine.replaceText(text, Array.from({ length: 9 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' '));
+    engine.setFloat(text, 'text/fontSize', 13 + (i % 4));
+  }
+  engine.update();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-parted-plates-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'under.pdf');
+  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf',
+    { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 })));
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  const contents = JSON.parse(runTool('qpdf', ['--json=2', '--json-key=pages', file], { encoding: 'latin1' }))
+    .pages[0].contents;
+  if (os.availableParallelism() > 1) assert.ok(contents.length > 1, `the page's streams: ${contents}`);
+  const joined = path.join(dir, 'joined.pdf');
+  runTool('qpdf', ['--coalesce-contents', file, joined]);
+  for (const legacyInterpreter of [false, true]) {
+    const [parted, whole] = platesOfEach(dir, [file, joined], { dpi: 100, legacyInterpreter });
+    assert.ok(parted.White && whole.White, `White plates among ${Object.keys(parted)} and ${Object.keys(whole)}`);
+    let inked = 0;
+    let differing = 0;
+    for (let y = 0; y < whole.White.height; y++) {
+      for (let x = 0; x < whole.White.width; x++) {
+        if (whole.White(x, y) >= 128) inked++;
+        if (parted.White(x, y) !== whole.White(x, y)) differing++;
+      }
+    }
+    assert.ok(inked > 20000, `the underlayer inks ${inked} pixels`);
+    assert.equal(differing, 0, `pixels of the White plate that differ, legacy interpreter ${legacyInterpreter}`);
+  }
+});
+
 test('a cut-out from blocks without shape data follows what they draw', (t) => {
   const engine = cpuEngine(t);
   const { graphic } = pageWith(engine, 'ellipse', [20, 10, 40, 30], colorFill(engine, [0, 0, 0, 1]));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -47,17 +48,26 @@ int digitsOf(std::uint64_t v) {
 }
 
 // The whole part written to `at`: below 10,000 (a page's coordinates) as
-// its four digits with the leading zeros left out by where they are copied
-// from, without a branch on its length; else two digits at a time from its
-// end. Writes up to four bytes.
+// its four digits in one word, the leading zeros shifted out of it,
+// without a branch on its length (copied from a word on the stack at an
+// offset, the four digits stalled the store behind them); else two digits
+// at a time from its end. Writes up to four bytes.
 char* writeWhole(char* at, std::uint64_t whole) {
   if (whole < 10000) {
     const auto w = std::size_t(whole);
-    char four[8] = {};
-    std::memcpy(four, &kPairs[2 * (w / 100)], 2);
-    std::memcpy(four + 2, &kPairs[2 * (w % 100)], 2);
     const std::size_t digits = 1 + std::size_t(w >= 10) + std::size_t(w >= 100) + std::size_t(w >= 1000);
-    std::memcpy(at, four + (4 - digits), 4);
+    std::uint16_t high = 0;
+    std::uint16_t low = 0;
+    std::memcpy(&high, &kPairs[2 * (w / 100)], 2);
+    std::memcpy(&low, &kPairs[2 * (w % 100)], 2);
+    std::uint32_t four = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The first digit in the lowest byte.
+      four = (std::uint32_t(high) | std::uint32_t(low) << 16) >> (8 * (4 - digits));
+    } else {
+      four = (std::uint32_t(high) << 16 | std::uint32_t(low)) << (8 * (4 - digits));
+    }
+    std::memcpy(at, &four, 4);
     return at + digits;
   }
   char* const end = at + digitsOf(whole);
@@ -77,20 +87,42 @@ char* writeWhole(char* at, std::uint64_t whole) {
 
 }  // namespace
 
-char* writeThousandths(char* at, double v) {
+namespace {
+
+// `v` in thousandths, rounded half away from zero as llround rounds.
+long long thousandthsOf(double v) {
   const double scaled = std::isfinite(v) ? std::clamp(v, -1e12, 1e12) * 1000.0 : 0.0;
-  // Rounded half away from zero, as llround rounds.
-  long long thousandths = static_cast<long long>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
-  if (thousandths < 0) {
-    *at++ = '-';
-    thousandths = -thousandths;
-  }
-  const auto magnitude = static_cast<std::uint64_t>(thousandths);
+  return static_cast<long long>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+}
+
+char* writeMagnitude(char* at, std::uint64_t magnitude) {
   const std::uint64_t whole = magnitude / 1000;
   at = writeWhole(at, whole);
   const auto& fraction = kFractions[std::size_t(magnitude - whole * 1000)];
   std::memcpy(at, fraction.data(), 4);
   return at + fraction[4];
+}
+
+}  // namespace
+
+char* writeThousandths(char* at, double v) {
+  long long thousandths = thousandthsOf(v);
+  if (thousandths < 0) {
+    *at++ = '-';
+    thousandths = -thousandths;
+  }
+  return writeMagnitude(at, static_cast<std::uint64_t>(thousandths));
+}
+
+char* writeSpacedThousandths(char* at, double v, bool spaced) {
+  long long thousandths = thousandthsOf(v);
+  if (thousandths < 0) {
+    *at++ = '-';
+    thousandths = -thousandths;
+  } else if (spaced) {
+    *at++ = ' ';
+  }
+  return writeMagnitude(at, static_cast<std::uint64_t>(thousandths));
 }
 
 void appendThousandths(std::string& out, double v) {

@@ -21,4 +21,9 @@ inline constexpr int kThousandthsSize = 24;
 // kThousandthsSize characters); returns the end of what it wrote.
 char* writeThousandths(char* at, double v);
 
+// `v` as `writeThousandths` writes it after a space where `spaced` and the
+// number has no minus sign to part it from what comes before (path data),
+// to `at` (with room for kThousandthsSize characters).
+char* writeSpacedThousandths(char* at, double v, bool spaced);
+
 }  // namespace qor::gfx

@@ -6,6 +6,8 @@
 
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/simple_rings.h"
+#include "engine/utils/side_by_side.h"
+#include "engine/utils/usable_cores.h"
 
 namespace qor::gfx::area_islands {
 
@@ -16,6 +18,11 @@ using namespace clipper_paths;
 
 // The pieces united at once before their unions are united in pairs.
 constexpr std::size_t kPiecesPerGroup = 16;
+
+// The most runs of areas whose pieces are made side by side, and the
+// points of the areas that make a run worth its thread.
+constexpr std::size_t kMostPieceRuns = 4;
+constexpr std::size_t kPiecePointsPerRun = 8192;
 
 void addPieces(const cl::PolyNode& outer, std::vector<Piece>& pieces, std::size_t& points) {
   if (outer.Contour.size() < 3) return;
@@ -143,13 +150,44 @@ Extent extentOf(const cl::Path& ring) {
 }
 
 std::optional<std::vector<Piece>> piecesOf(std::span<const Path> areas, float tolerance, std::size_t& points) {
-  std::vector<Piece> pieces;
+  // The areas in runs of about equal points, each run's pieces made on a
+  // thread of its own and joined in the areas' order: the pieces the areas
+  // give one after another.
+  std::size_t total = 0;
+  for (const Path& area : areas) total += area.points().size();
+  const std::size_t parts = std::clamp<std::size_t>(
+      std::min({std::size_t(utils::usableCores()), kMostPieceRuns, total / kPiecePointsPerRun, areas.size()}), 1,
+      kMostPieceRuns);
+  std::vector<std::size_t> ends;
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    sum += areas[i].points().size();
+    if (ends.size() + 1 < parts && sum * parts >= total * (ends.size() + 1)) ends.push_back(i + 1);
+  }
+  ends.push_back(areas.size());
+  std::vector<std::vector<Piece>> runs(ends.size());
+  std::vector<std::size_t> runPoints(ends.size(), 0);
+  std::vector<char> failed(ends.size(), 0);
+  utils::runSideBySide(ends.size(), [&](std::size_t k) {
+    for (std::size_t i = k == 0 ? 0 : ends[k - 1]; i < ends[k] && failed[k] == 0; ++i) {
+      auto polygons = toClipper(areas[i], tolerance);
+      if (!polygons) {
+        failed[k] = 1;
+      } else if (!polygons->empty() && !addAreaPieces(*polygons, fillOf(areas[i]), runs[k], runPoints[k])) {
+        failed[k] = 1;
+      }
+    }
+  });
   points = 0;
-  for (const Path& area : areas) {
-    auto polygons = toClipper(area, tolerance);
-    if (!polygons) return std::nullopt;
-    if (polygons->empty()) continue;
-    if (!addAreaPieces(*polygons, fillOf(area), pieces, points)) return std::nullopt;
+  std::vector<Piece> pieces;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (failed[k] != 0) return std::nullopt;
+    points += runPoints[k];
+    if (pieces.empty()) {
+      pieces = std::move(runs[k]);
+    } else {
+      pieces.insert(pieces.end(), std::make_move_iterator(runs[k].begin()), std::make_move_iterator(runs[k].end()));
+    }
   }
   return pieces;
 }

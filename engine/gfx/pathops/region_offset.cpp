@@ -7,6 +7,8 @@
 
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/ring_offset.h"
+#include "engine/utils/side_by_side.h"
+#include "engine/utils/usable_cores.h"
 
 namespace qor::gfx {
 
@@ -18,6 +20,11 @@ using namespace clipper_paths;
 // The miter limit of strokes (gfx::StrokeStyle): a miter longer than this
 // multiple of half the width is bevelled.
 constexpr double kMiterLimit = 4.0;
+
+// The most runs of rings that mitredOutline moves side by side, and the
+// points that make a run worth its thread.
+constexpr std::size_t kMostMitredRuns = 4;
+constexpr std::size_t kMitredPointsPerRun = 16384;
 
 struct Normal {
   double x = 0.0;
@@ -63,7 +70,10 @@ class MiterOffsetter {
   void move(const cl::Path& ring) {
     const std::size_t n = ring.size();
     normals_.resize(n);
-    for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[(j + 1) % n]);
+    // The next index by a comparison, not a remainder: the division of
+    // each vertex was a third of the move of a page of glyphs.
+    const auto next = [n](std::size_t j) { return j + 1 < n ? j + 1 : 0; };
+    for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[next(j)]);
     // How far each vertex's inward crossing lies along its edges (0 where
     // the edges do not cross inward).
     cuts_.assign(n, 0.0);
@@ -74,7 +84,7 @@ class MiterOffsetter {
       // The crossing stands for the vertex where both edges keep a part
       // between it and their other ends' crossings.
       const bool crossing = cuts_[j] > 0.0 && cuts_[j] + cuts_[k] <= normals_[k].length &&
-                            cuts_[j] + cuts_[(j + 1) % n] <= normals_[j].length;
+                            cuts_[j] + cuts_[next(j)] <= normals_[j].length;
       vertex(ring[j], normals_[k], normals_[j], crossing);
     }
   }
@@ -142,13 +152,37 @@ ClipperLib::Paths mitredRings(const ClipperLib::Paths& simple, double delta) {
 }
 
 Path mitredOutline(const ClipperLib::Paths& simple, double delta) {
-  MiterOffsetter offsetter(delta);
-  Path outline;
   std::size_t points = 0;
   for (const cl::Path& ring : simple) points += ring.size();
+  Path outline;
   outline.reserve(points + 2 * simple.size(), points);
-  for (const cl::Path& ring : simple) {
-    if (ring.size() >= 3) appendRing(outline, offsetter.moved(ring));
+  const std::size_t runs = std::clamp<std::size_t>(
+      std::min(std::size_t(utils::usableCores()), points / kMitredPointsPerRun), 1, kMostMitredRuns);
+  if (runs == 1) {
+    MiterOffsetter offsetter(delta);
+    for (const cl::Path& ring : simple) {
+      if (ring.size() >= 3) appendRing(outline, offsetter.moved(ring));
+    }
+    return outline;
+  }
+  // The rings in runs of about equal points, moved side by side, and added
+  // in their order: the outline of the rings moved one after another.
+  std::vector<std::size_t> ends;
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < simple.size(); ++i) {
+    sum += simple[i].size();
+    if (ends.size() + 1 < runs && sum * runs >= points * (ends.size() + 1)) ends.push_back(i + 1);
+  }
+  ends.push_back(simple.size());
+  std::vector<cl::Paths> moved(ends.size());
+  utils::runSideBySide(ends.size(), [&](std::size_t k) {
+    MiterOffsetter offsetter(delta);
+    for (std::size_t i = k == 0 ? 0 : ends[k - 1]; i < ends[k]; ++i) {
+      if (simple[i].size() >= 3) moved[k].push_back(offsetter.offset(simple[i]));
+    }
+  });
+  for (const cl::Paths& run : moved) {
+    for (const cl::Path& ring : run) appendRing(outline, ring);
   }
   return outline;
 }

@@ -25,6 +25,7 @@
 #include "engine/gfx/pdf/held_fill.h"
 #include "engine/gfx/pdf/blend_groups.h"
 #include "engine/gfx/pdf/compact_writer.h"
+#include "engine/gfx/pdf/content_parts.h"
 #include "engine/gfx/pdf/content_scan.h"
 #include "engine/gfx/pdf/name.h"
 #include "engine/gfx/pdf/object_edits.h"
@@ -35,6 +36,7 @@
 #include "engine/gfx/pdf/transparency_use.h"
 #include "engine/gfx/pdf/qpdf_output.h"
 #include "engine/gfx/codec/zlib_stream.h"
+#include "engine/utils/usable_cores.h"
 
 namespace qor::gfx {
 
@@ -202,6 +204,9 @@ class InkFilter {
 
   const std::vector<std::string>& spaces() const { return spaces_; }
   const std::vector<std::string>& states() const { return states_; }
+  // Where the rewritten stream holds the outlines of held fills, which
+  // may be parted after any of their lines.
+  const std::vector<PartableRange>& heldRanges() const { return heldRanges_; }
 
   // The rewritten stream, or nothing when nothing in it changes.
   std::optional<std::string> rewrite(std::string_view data) {
@@ -281,7 +286,9 @@ class InkFilter {
     if (!pathStart_ || !pathOfLines_ || pathPoints_.size() != 3) throw UnplacedHeldFill();
     copyTo(*pathStart_);
     out_ += '\n';
+    const std::size_t start = out_.size();
     appendHeldFillOperators(out_, *state_.held, {pathPoints_[0], pathPoints_[1], pathPoints_[2]});
+    heldRanges_.emplace_back(start, out_.size());
     copied_ = end;
     changed_ = true;
   }
@@ -423,6 +430,7 @@ class InkFilter {
   bool pathOfLines_ = false;
   std::vector<std::string> spaces_;
   std::vector<std::string> states_;
+  std::vector<PartableRange> heldRanges_;
   bool form_ = false;
   bool changed_ = false;
 };
@@ -485,6 +493,14 @@ std::string streamBody(const PdfStream& stream, const std::string& data, ZlibCom
                        true);
 }
 
+// A stream's body with data compressed already (stored as it is where
+// `compressed` is empty).
+std::string streamBody(const PdfStream& stream, std::string_view data, const ZlibStream& compressed) {
+  if (compressed.size == 0) return pdfStreamBody(stream, data, false);
+  return pdfStreamBody(stream, std::string_view(reinterpret_cast<const char*>(compressed.bytes.get()), compressed.size),
+                       true);
+}
+
 // What one rewrite of a document uses throughout.
 struct Rewrite {
   PdfObjectEdits& edits;
@@ -505,6 +521,26 @@ struct Rewrite {
     const auto stream = pdfStream(edits, object);
     if (!stream) throw UnreadLayout();
     edits.replace(object, streamBody(*stream, data, compressor));
+  }
+
+  // The page's contents as `data` parted at `cuts`, compressed side by
+  // side: `first` takes the first part, new streams the others.
+  void replaceParted(const PdfObjectId& page, const PdfObjectId& first, std::string_view data,
+                     const std::vector<std::size_t>& cuts) {
+    const std::vector<ZlibStream> parts = compressedParts(data, cuts, 1);
+    std::string contents = "[";
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const PdfObjectId object = k == 0 ? first : edits.add("\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n");
+      const auto stream = pdfStream(edits, object);
+      if (!stream) throw UnreadLayout();
+      const std::size_t begin = k == 0 ? 0 : cuts[k - 1];
+      const std::size_t end = k < cuts.size() ? cuts[k] : data.size();
+      edits.replace(object, streamBody(*stream, data.substr(begin, end - begin), parts[k]));
+      if (k > 0) contents += ' ';
+      contents += object.reference();
+    }
+    contents += ']';
+    edits.setEntry({page, {}}, "/Contents", contents);
   }
 };
 
@@ -555,7 +591,14 @@ void rewritePages(Rewrite& rewrite, const std::vector<PdfObjectId>& pages) {
     InkFilter filter(rewrite.colors, rewrite.inks, false, &blendModes);
     const auto rewritten = filter.rewrite(data);
     if (!rewritten) continue;
-    if (single) {
+    const std::vector<std::size_t> cuts =
+        contentCuts(*rewritten, filter.heldRanges(),
+                    std::min<std::size_t>(std::size_t(utils::usableCores()), kMaxContentParts), kMinContentPart);
+    if (!cuts.empty()) {
+      const PdfObjectId first =
+          single ? streams.front() : rewrite.edits.add("\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n");
+      rewrite.replaceParted(page, first, *rewritten, cuts);
+    } else if (single) {
       rewrite.replace(streams.front(), *rewritten);
     } else {
       const PdfObjectId made = rewrite.edits.add("\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n");

@@ -380,6 +380,13 @@ class Writer {
   }
 
   void number(double v) {
+    if (thousandths_) {
+      // Written in place: the copy below, of text just written, stalled on
+      // the stores of it.
+      at_ = writeSpacedThousandths(at_, v, !afterLetter_);
+      afterLetter_ = false;
+      return;
+    }
     // A space where no letter or minus sign parts the number from the one
     // before it; the text copied at its full size (a copy the compiler
     // makes of a few words), then cut to the number's.

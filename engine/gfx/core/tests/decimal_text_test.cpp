@@ -69,5 +69,32 @@ TEST(DecimalTextTest, WritesTheRoundedThousandthsDigitForDigit) {
   }
 }
 
+// Path data's numbers: as written alone, after a space where asked for one
+// unless a minus sign parts them (a number that rounds to 0 has none).
+TEST(DecimalTextTest, SpacedNumbersTakeASpaceOnlyWithoutAMinusSign) {
+  const auto spaced = [](double v, bool space) {
+    char text[kThousandthsSize + 1];
+    return std::string(text, writeSpacedThousandths(text, v, space));
+  };
+  const struct {
+    double value;
+    const char* alone;
+    const char* afterANumber;
+  } cases[] = {{1.5, "1.5", " 1.5"}, {-2.25, "-2.25", "-2.25"}, {-0.0004, "0", " 0"}, {-0.0006, "-0.001", "-0.001"},
+               {0.0, "0", " 0"},     {NAN, "0", " 0"},           {12345.6789, "12345.679", " 12345.679"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(spaced(c.value, false), c.alone) << c.value;
+    EXPECT_EQ(spaced(c.value, true), c.afterANumber) << c.value;
+  }
+  std::mt19937 random(4);
+  std::uniform_real_distribution<double> values(-3000.0, 3000.0);
+  for (int i = 0; i < 5000; ++i) {
+    const double v = std::round(values(random) * 256.0) / 256.0;
+    const std::string alone = written(v);
+    EXPECT_EQ(spaced(v, false), alone) << v;
+    EXPECT_EQ(spaced(v, true), (alone.front() == '-' ? "" : " ") + alone) << v;
+  }
+}
+
 }  // namespace
 }  // namespace qor::gfx

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <span>
 #include <vector>
 
+#include "engine/gfx/pathops/area_islands.h"
 #include "engine/gfx/pathops/clipper_paths.h"
 #include "engine/gfx/pathops/grown_union.h"
 #include "engine/gfx/pathops/ops.h"
@@ -175,6 +177,47 @@ TEST(GrownUnionTest, RingsMovedOneByOneMakeTheOutlineOfTheMovedRings) {
           EXPECT_TRUE(mitredOutline(simple, delta) == clipper_paths::fromClipper(mitredRings(simple, delta)))
               << seed << " " << delta;
         }
+      }
+    }
+  }
+}
+
+// A page's worth of areas, whose pieces are made and whose rings are moved
+// side by side in runs of areas and of rings, gives the pieces and the
+// outline that taking the areas and rings one after another gives, ring
+// for ring and point for point: seeded pages of glyph rows and of shapes.
+TEST(GrownUnionTest, PiecesAndRingsMadeSideBySideAreThoseMadeOneAfterAnother) {
+  for (const std::uint32_t seed : {21u, 22u}) {
+    for (const std::vector<Path>& areas : {glyphRowsOf(seed, 80, 80), shapesOf(seed, 3000, 5000.0f, 90.0f)}) {
+      std::size_t given = 0;
+      for (const Path& one : areas) given += one.points().size();
+      // Large enough to be taken in runs of areas and of rings.
+      ASSERT_GT(given, 2 * 8192u);
+      std::size_t points = 0;
+      const auto pieces = area_islands::piecesOf(areas, 0.25f, points);
+      ASSERT_TRUE(pieces.has_value());
+      std::vector<area_islands::Piece> apart;
+      std::size_t apartPoints = 0;
+      for (const Path& one : areas) {
+        std::size_t n = 0;
+        auto own = area_islands::piecesOf(std::span(&one, 1), 0.25f, n);
+        ASSERT_TRUE(own.has_value());
+        apartPoints += n;
+        for (auto& piece : *own) apart.push_back(std::move(piece));
+      }
+      EXPECT_EQ(points, apartPoints) << seed;
+      ASSERT_EQ(pieces->size(), apart.size()) << seed;
+      ClipperLib::Paths rings;
+      for (std::size_t i = 0; i < apart.size(); ++i) {
+        EXPECT_TRUE((*pieces)[i].rings == apart[i].rings) << seed << " " << i;
+        rings.insert(rings.end(), apart[i].rings.begin(), apart[i].rings.end());
+      }
+      std::size_t ringPoints = 0;
+      for (const ClipperLib::Path& ring : rings) ringPoints += ring.size();
+      ASSERT_GT(ringPoints, 2 * 16384u);
+      for (const double delta : {-300.0, 2048.0}) {
+        EXPECT_TRUE(mitredOutline(rings, delta) == clipper_paths::fromClipper(mitredRings(rings, delta)))
+            << seed << " " << delta;
       }
     }
   }
