@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -101,12 +102,11 @@ void Registry::dropUnchangedCopies(KeptState& state) {
       KeptState::PageCopy& values = copy.pages[page];
       const std::size_t first = page << StorageBase::kValuePageBits;
       if (values.values == nullptr || live.size() < first + values.count) continue;
-      bool same = true;
-      for (std::size_t at = 0; same && at < values.count; ++at) {
-        same = live.sameValues(static_cast<const std::byte*>(values.values) + at * live.valueSize_,
-                               live.valueAt(first + at));
+      // Values compared byte for byte: the page's at once.
+      if (live.storesValues_ &&
+          std::memcmp(values.values, live.valuePage(page), values.count * live.valueSize_) != 0) {
+        continue;
       }
-      if (!same) continue;
       release(values.count * live.valueSize_);
       live.releasePageCopy(std::exchange(values.values, nullptr), values.count);
       values.count = 0;
@@ -436,6 +436,15 @@ struct Registry::KeptView {
            (pos & (StorageBase::kValuePageSize - 1)) * live.valueSize_;
   }
   bool pageCopied(std::size_t pos) const { return copied[pos >> StorageBase::kValuePageBits]; }
+  // Whether a page's values that stand at the same places either side are
+  // the same byte for byte, for a type compared so (the rest are at noted
+  // places): one comparison of the page, in place of one for each value.
+  bool samePageBytes(std::size_t page) const {
+    if (!live.storesValues_ || !live.comparesBytes()) return false;
+    const std::size_t first = page << StorageBase::kValuePageBits;
+    const std::size_t end = std::min({first + StorageBase::kValuePageSize, packed.size(), live.size()});
+    return end > first && std::memcmp(pages[page], live.valuePage(page), (end - first) * live.valueSize_) == 0;
+  }
   // Whether the entity at the state's position `pos` holds another value now.
   bool valueDiffers(std::size_t pos, std::size_t now) const {
     if (!live.storesValues_ || (pos == now && !pageCopied(pos))) return false;
@@ -484,7 +493,7 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
     // of copied pages.
     auto noted = view.places.begin();
     for (std::size_t page = 0; page < view.copied.size(); ++page) {
-      if (!view.copied[page]) continue;
+      if (!view.copied[page] || view.samePageBytes(page)) continue;
       const std::size_t first = page << StorageBase::kValuePageBits;
       for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, view.packed.size()); ++pos) {
         while (noted != view.places.end() && *noted < pos) ++noted;
