@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,31 @@ namespace {
 
 std::size_t entityListBytes(const KeptState::EntityList& list) {
   return (list.entities.size() + list.positions.size()) * sizeof(std::uint32_t);
+}
+
+// Beyond a few notes for each entity either side holds, the whole index is
+// read as cheaply.
+std::size_t placeLimit(const KeptState::StorageIndex& index, const StorageBase& live) {
+  return 4 * (index.packed.size() + live.size()) + 1024;
+}
+
+// Whether the copy's packed entities are `now`: where its places are noted,
+// the others hold the same entities either side.
+bool samePacked(const KeptState::StorageCopy& copy, const std::vector<Entity>& now) {
+  const std::vector<Entity>& then = copy.index->packed;
+  if (copy.everyPlace || then.size() != now.size()) return then == now;
+  return std::all_of(copy.places.begin(), copy.places.end(),
+                     [&](std::uint32_t pos) { return pos >= then.size() || then[pos] == now[pos]; });
+}
+
+void addPlaces(KeptState::StorageCopy& earlier, const KeptState::StorageCopy& later, std::size_t limit) {
+  if (earlier.everyPlace) return;
+  if (later.everyPlace || earlier.places.size() + later.places.size() > limit) {
+    earlier.everyPlace = true;
+    earlier.places = {};
+    return;
+  }
+  earlier.places.insert(earlier.places.end(), later.places.begin(), later.places.end());
 }
 
 }  // namespace
@@ -62,9 +88,11 @@ void Registry::dropUnchangedCopies(KeptState& state) {
   for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
     StorageBase& live = *storages_[pos];
     KeptState::StorageCopy& copy = state.storages_[pos];
-    if (copy.index != nullptr && copy.index->packed == live.packed_) {
+    if (copy.index != nullptr && samePacked(copy, live.packed_)) {
       release(indexBytes(*copy.index));
       copy.index.reset();
+      copy.places = {};
+      copy.everyPlace = false;
     }
     // The state reads its values by place (its own entities, or the live
     // ones, at each): a page whose places hold the same values now, byte
@@ -74,12 +102,11 @@ void Registry::dropUnchangedCopies(KeptState& state) {
       KeptState::PageCopy& values = copy.pages[page];
       const std::size_t first = page << StorageBase::kValuePageBits;
       if (values.values == nullptr || live.size() < first + values.count) continue;
-      bool same = true;
-      for (std::size_t at = 0; same && at < values.count; ++at) {
-        same = live.sameValues(static_cast<const std::byte*>(values.values) + at * live.valueSize_,
-                               live.valueAt(first + at));
+      // Values compared byte for byte: the page's at once.
+      if (live.storesValues_ &&
+          std::memcmp(values.values, live.valuePage(page), values.count * live.valueSize_) != 0) {
+        continue;
       }
-      if (!same) continue;
       release(values.count * live.valueSize_);
       live.releasePageCopy(std::exchange(values.values, nullptr), values.count);
       values.count = 0;
@@ -129,7 +156,22 @@ void Registry::keepPage(StorageBase& s, std::size_t page) {
 
 void Registry::keepAll(StorageBase& s) {
   s.touchIndex();
+  if (keeping_) noteEveryPlace(s);
   for (std::size_t page = 0; page < s.pageKept_.size() && keeping_; ++page) s.touchPage(page);
+}
+
+void Registry::notePlace(StorageBase& s, std::size_t pos) {
+  KeptState::StorageCopy* copy = newestCopyOf(s);
+  if (copy == nullptr || copy->index == nullptr || copy->everyPlace) return;
+  copy->places.push_back(static_cast<std::uint32_t>(pos));
+  if (copy->places.size() > placeLimit(*copy->index, s)) noteEveryPlace(s);
+}
+
+void Registry::noteEveryPlace(StorageBase& s) {
+  KeptState::StorageCopy* copy = newestCopyOf(s);
+  if (copy == nullptr) return;
+  copy->everyPlace = true;
+  copy->places = {};
 }
 
 void Registry::keepEntities() {
@@ -163,9 +205,14 @@ void Registry::forgetState(KeptState& state) {
     if (copy.index != nullptr) {
       if (earlier != nullptr && earlier->index == nullptr) {
         earlier->index = std::move(copy.index);
+        earlier->places = std::move(copy.places);
+        earlier->everyPlace = copy.everyPlace;
       } else {
         keptBytes_ -= indexBytes(*copy.index);
         copy.index.reset();
+        // The places that changed since the earlier state's index are
+        // these too.
+        if (earlier != nullptr) addPlaces(*earlier, copy, placeLimit(*earlier->index, *storages_[pos]));
       }
     }
     for (std::size_t page = 0; page < copy.pages.size(); ++page) {
@@ -217,6 +264,24 @@ void Registry::spoilKeptStates() {
   setKeeping(false);
 }
 
+bool Registry::notedPlaces(std::vector<KeptState*>::const_iterator at, std::size_t pos,
+                           std::vector<std::uint32_t>& places) const {
+  places.clear();
+  bool indexed = false;
+  for (auto later = at; later != kept_.cend(); ++later) {
+    const auto& copies = (*later)->storages_;
+    if (pos >= copies.size()) continue;
+    const KeptState::StorageCopy& copy = copies[pos];
+    indexed = indexed || copy.index != nullptr;
+    if (!indexed) continue;
+    if (copy.everyPlace) return false;
+    places.insert(places.end(), copy.places.begin(), copy.places.end());
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return true;
+}
+
 // What a kept state holds of one storage, put in place of the live
 // storage's contents and back: the index and the value pages.
 struct Registry::KeptExchange {
@@ -225,10 +290,25 @@ struct Registry::KeptExchange {
   std::vector<void*> pages;
   // For a storage made after the state: an empty one.
   std::unique_ptr<StorageBase> empty;
+  // Where the places whose entity changed since the state are noted (the
+  // others hold the same entities either side): the live index, changed at
+  // those places for the read and back after it, in place of an index
+  // built of every kept entity.
+  bool patches = false;
+  std::vector<std::uint32_t> places;
+  SparseBounds liveBounds;
+  bool exchanged = false;
 
-  // The index of the kept packed entities, made for the read.
+  // The index of the kept packed entities, made for the read: its sparse
+  // pages where patched.
   void buildIndex() {
     if (index == nullptr) return;
+    if (patches) {
+      for (const std::uint32_t pos : places) {
+        if (pos < index->packed.size()) live->sparseEntry(entityIndex(index->packed[pos]));
+      }
+      return;
+    }
     auto& sparse = index->sparse;
     for (std::size_t pos = 0; pos < index->packed.size(); ++pos) {
       const std::uint32_t entity = entityIndex(index->packed[pos]);
@@ -242,20 +322,43 @@ struct Registry::KeptExchange {
     }
   }
   void dropIndex() {
-    if (index == nullptr) return;
+    if (index == nullptr || patches) return;
     index->sparse.clear();
     index->bounds.reset();
+  }
+  // The entries of the entities at the noted places: those of `from` go,
+  // those of `to` come (the packed entities either side).
+  void patchEntries(const std::vector<Entity>& from, const std::vector<Entity>& to) {
+    for (const std::uint32_t pos : places) {
+      if (pos < from.size()) live->sparseEntry(entityIndex(from[pos])) = StorageBase::kNoPos;
+    }
+    for (const std::uint32_t pos : places) {
+      if (pos < to.size()) live->sparseEntry(entityIndex(to[pos])) = pos;
+    }
   }
   void exchange() {
     if (empty != nullptr) {
       live->exchangeContents(*empty);
       return;
     }
-    if (index != nullptr) {
+    if (index != nullptr && patches) {
+      if (!exchanged) {
+        liveBounds = live->bounds_;
+        patchEntries(live->packed_, index->packed);
+        for (const std::uint32_t pos : places) {
+          if (pos < index->packed.size()) live->bounds_.include(entityIndex(index->packed[pos]));
+        }
+      } else {
+        patchEntries(live->packed_, index->packed);
+        live->bounds_ = liveBounds;
+      }
+      live->packed_.swap(index->packed);
+    } else if (index != nullptr) {
       live->packed_.swap(index->packed);
       live->sparse_.swap(index->sparse);
       std::swap(live->bounds_, index->bounds);
     }
+    exchanged = !exchanged;
     live->valuePages_.swap(pages);
     ++live->packedChanges_;
     ++*live->changes_;
@@ -281,6 +384,7 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   for (auto later = at; later != kept_.cend() && found.index == nullptr; ++later) {
     if (KeptState::StorageCopy* copy = copyIn(later)) found.index = copy->index.get();
   }
+  if (found.index != nullptr) found.patches = notedPlaces(at, pos, found.places);
   const std::size_t size = found.index != nullptr ? found.index->packed.size() : live.size();
   const std::size_t pageCount =
       live.storesValues_ ? (size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits : 0;
@@ -321,12 +425,26 @@ struct Registry::KeptView {
   // Per value page: the state's values, and whether they are a copy.
   std::vector<const void*> pages;
   std::vector<bool> copied;
+  // With a copied index: the packed places whose entity changed since, in
+  // order, once each (every other place holds the same entity either side),
+  // unless every place may have.
+  std::vector<std::uint32_t> places;
+  bool everyPlace = false;
 
   const void* value(std::size_t pos) const {
     return static_cast<const std::byte*>(pages[pos >> StorageBase::kValuePageBits]) +
            (pos & (StorageBase::kValuePageSize - 1)) * live.valueSize_;
   }
   bool pageCopied(std::size_t pos) const { return copied[pos >> StorageBase::kValuePageBits]; }
+  // Whether a page's values that stand at the same places either side are
+  // the same byte for byte, for a type compared so (the rest are at noted
+  // places): one comparison of the page, in place of one for each value.
+  bool samePageBytes(std::size_t page) const {
+    if (!live.storesValues_ || !live.comparesBytes()) return false;
+    const std::size_t first = page << StorageBase::kValuePageBits;
+    const std::size_t end = std::min({first + StorageBase::kValuePageSize, packed.size(), live.size()});
+    return end > first && std::memcmp(pages[page], live.valuePage(page), (end - first) * live.valueSize_) == 0;
+  }
   // Whether the entity at the state's position `pos` holds another value now.
   bool valueDiffers(std::size_t pos, std::size_t now) const {
     if (!live.storesValues_ || (pos == now && !pageCopied(pos))) return false;
@@ -350,7 +468,8 @@ std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::co
     }
   }
   if (index == nullptr && std::find(copied.begin(), copied.end(), true) == copied.end()) return std::nullopt;
-  KeptView view{live, index != nullptr ? index->packed : live.packed_, index != nullptr, {}, {}};
+  KeptView view{live, index != nullptr ? index->packed : live.packed_, index != nullptr, {}, {}, {}, false};
+  if (index != nullptr) view.everyPlace = !notedPlaces(at, pos, view.places);
   const std::size_t pageCount = (view.packed.size() + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits;
   if (!live.storesValues_) return view;
   view.pages.resize(pageCount, nullptr);
@@ -369,15 +488,20 @@ std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::co
 void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace,
                              std::vector<Entity>& changed) const {
   const StorageBase& live = view.live;
-  if (!view.indexCopied) {
-    // The same entities at the same places: the values of copied pages.
+  if (!view.indexCopied || !view.everyPlace) {
+    // The same entities at the same places (but the noted ones): the values
+    // of copied pages.
+    auto noted = view.places.begin();
     for (std::size_t page = 0; page < view.copied.size(); ++page) {
-      if (!view.copied[page]) continue;
+      if (!view.copied[page] || view.samePageBytes(page)) continue;
       const std::size_t first = page << StorageBase::kValuePageBits;
       for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, view.packed.size()); ++pos) {
+        while (noted != view.places.end() && *noted < pos) ++noted;
+        if (noted != view.places.end() && *noted == pos) continue;
         if (view.valueDiffers(pos, pos)) changed.push_back(view.packed[pos]);
       }
     }
+    if (view.indexCopied) appendChangedAtPlaces(view, changed);
     return;
   }
   // Entities compared wherever they stand: a storage put in another order
@@ -395,6 +519,26 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
     if (pos == StorageBase::kNoPos || view.packed[pos] != e) changed.push_back(e);
   }
   for (const Entity e : view.packed) keptPlace[entityIndex(e)] = StorageBase::kNoPos;
+}
+
+void Registry::appendChangedAtPlaces(const KeptView& view, std::vector<Entity>& changed) const {
+  const StorageBase& live = view.live;
+  // An entity of the state stands at a noted place now, if anywhere else
+  // than it stood: those of the state at the noted places, by entity.
+  std::vector<std::pair<Entity, std::uint32_t>> kept;
+  for (const std::uint32_t pos : view.places) {
+    if (pos < view.packed.size()) kept.emplace_back(view.packed[pos], pos);
+  }
+  std::sort(kept.begin(), kept.end());
+  for (const auto& [e, pos] : kept) {
+    if (!live.contains(e) || view.valueDiffers(pos, live.index(e))) changed.push_back(e);
+  }
+  for (const std::uint32_t pos : view.places) {
+    if (pos >= live.size()) continue;
+    const Entity e = live.packed_[pos];
+    const auto found = std::lower_bound(kept.begin(), kept.end(), std::pair{e, std::uint32_t{0}});
+    if (found == kept.end() || found->first != e) changed.push_back(e);
+  }
 }
 
 std::optional<std::vector<Entity>> Registry::changedSince(const KeptState& state,

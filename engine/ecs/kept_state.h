@@ -65,10 +65,17 @@ class KeptState {
     std::size_t count = 0;
   };
   // What a state holds of one storage: its index when it changed, and the
-  // value pages that changed (by page number; null values where not).
+  // value pages that changed (by page number; null values where not). With
+  // the index, the packed positions whose entity changed while the state
+  // was the newest (an entity stored, erased or moved there; listed as they
+  // came, maybe more than once), so that a read of the state finds what
+  // stands elsewhere without comparing every entity; where too many did, or
+  // all at once, `everyPlace` stands for all of them.
   struct StorageCopy {
     std::unique_ptr<StorageIndex> index;
     std::vector<PageCopy> pages;
+    std::vector<std::uint32_t> places;
+    bool everyPlace = false;
   };
 
  private:

@@ -349,6 +349,10 @@ class Registry {
   void keepIndex(StorageBase& s);
   void keepPage(StorageBase& s, std::size_t page);
   void keepAll(StorageBase& s);
+  // The newest kept state notes a packed place of the storage whose entity
+  // changed, or that every place may have.
+  void notePlace(StorageBase& s, std::size_t pos);
+  void noteEveryPlace(StorageBase& s);
   // The newest kept state's record of the storage; null when the storage was
   // made after that state (it is empty there).
   KeptState::StorageCopy* newestCopyOf(const StorageBase& s);
@@ -377,6 +381,13 @@ class Registry {
   // Appends the entities that differ between the view and the storage now;
   // `keptPlace` is scratch by entity index, all kNoPos before and after.
   void appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace, std::vector<Entity>& changed) const;
+  // The same at the view's noted places (the others hold the same entities
+  // either side).
+  void appendChangedAtPlaces(const KeptView& view, std::vector<Entity>& changed) const;
+  // The packed places of the storage at `pos` noted since the state at `at`
+  // (in order, once each); false where every place may have changed.
+  bool notedPlaces(std::vector<KeptState*>::const_iterator at, std::size_t pos,
+                   std::vector<std::uint32_t>& places) const;
   // How the state at `at` differs from the registry in the storage at
   // `pos`; nothing where it does not.
   std::optional<KeptExchange> keptExchange(std::vector<KeptState*>::const_iterator at, std::size_t pos);

@@ -116,6 +116,8 @@ void StorageBase::keepIndex() { owner_->keepIndex(*this); }
 
 void StorageBase::keepPage(std::size_t page) { owner_->keepPage(*this, page); }
 
+void StorageBase::notePlaceKept(std::size_t pos) { owner_->notePlace(*this, pos); }
+
 void StorageBase::markAllKept() {
   pageKept_.assign(valuePages_.size(), *keptSerial_);
   indexKept_ = *keptSerial_;
@@ -141,6 +143,7 @@ std::size_t StorageBase::pushEntity(Entity e) {
   }
   const std::size_t pos = packed_.size();
   packed_.push_back(e);
+  notePlace(pos);
   ++packedChanges_;
   ++*changes_;
   sparse_[page][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
@@ -167,6 +170,8 @@ void StorageBase::eraseAt(std::size_t pos) {
   }
   popLastValue();
   packed_.pop_back();
+  notePlace(pos);
+  notePlace(last);
   ++packedChanges_;
   ++*changes_;
   const std::uint32_t index = entityIndex(e);
@@ -235,6 +240,7 @@ void StorageBase::reverse() {
   if (storesValues_) {
     for (std::size_t page = 0; page <= ((packed_.size() - 1) >> kValuePageBits); ++page) touchPage(page);
   }
+  if (*keptSerial_ != 0) owner_->noteEveryPlace(*this);
   reverseValues();
   std::reverse(packed_.begin(), packed_.end());
   for (std::size_t pos = 0; pos < packed_.size(); ++pos) {
@@ -275,6 +281,8 @@ void StorageBase::arrange(std::span<const Entity> order) {
       std::swap(packed_[pos], packed_[target]);
       setPlace(static_cast<std::uint32_t>(pos));
       setPlace(target);
+      notePlace(pos);
+      notePlace(target);
     }
     if (++next == places.size()) break;
   }
@@ -360,6 +368,7 @@ void StorageBase::dropAll() {
   if (storesValues_) {
     for (std::size_t page = 0; page <= ((packed_.size() - 1) >> kValuePageBits); ++page) touchPage(page);
   }
+  if (*keptSerial_ != 0) owner_->noteEveryPlace(*this);
   while (!packed_.empty()) {
     const std::uint32_t index = entityIndex(packed_.back());
     popLastValue();

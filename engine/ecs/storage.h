@@ -225,8 +225,21 @@ class alignas(64) StorageBase {
     if (*keptSerial_ != 0 && indexKept_ != *keptSerial_) keepIndex();
   }
   void touchValueAt(std::size_t pos) { touchPage(pos >> kValuePageBits); }
+  // After the entity at packed position `pos` changed (one stored, erased
+  // or moved there), with the index handed over before: the newest kept
+  // state notes the place.
+  void notePlace(std::size_t pos) {
+    if (*keptSerial_ != 0) notePlaceKept(pos);
+  }
   void touchPage(std::size_t page) {
     if (*keptSerial_ != 0 && page < pageKept_.size() && pageKept_[page] != *keptSerial_) keepPage(page);
+  }
+  // The index's entry of an entity index, its sparse page made when missing.
+  std::uint32_t& sparseEntry(std::uint32_t index) {
+    const std::size_t page = index >> kSparsePageBits;
+    if (page >= sparse_.size()) sparse_.resize(page + 1);
+    if (!sparse_[page]) sparse_[page] = newSparsePage();
+    return sparse_[page][index & (kSparsePageSize - 1)];
   }
   // Appends the entity to the packed array; returns its position.
   std::size_t pushEntity(Entity e);
@@ -346,6 +359,7 @@ class alignas(64) StorageBase {
   std::uint64_t indexKept_ = 0;
   void keepIndex();
   void keepPage(std::size_t page);
+  void notePlaceKept(std::size_t pos);
   // Marks everything as handed to the newest kept state.
   void markAllKept();
   TypeId type_;

@@ -171,6 +171,9 @@ struct Plan {
   // Whether the reader of the state's document takes it under the engine's
   // settings now (they may have been lowered since the state was kept).
   bool withinLimits = true;
+  // Where the candidates stood among the state's design blocks (their
+  // packed places): a block read again goes back to its place.
+  std::unordered_map<Entity, std::size_t> blockPlaces;
   // Where assertions are compiled in: every record of the state, which the
   // restored scene must hold.
   std::unordered_map<Entity, BlockRecord> allRecords;
@@ -252,6 +255,11 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
   }
   plan.written = side.writtenSet();
   plan.order = side.written();
+  if (const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>()) {
+    for (const Entity e : candidates) {
+      if (const std::size_t at = blocks->find(e); at != ecs::StorageBase::npos) plan.blockPlaces.emplace(e, at);
+    }
+  }
   for (const Entity e : plan.order) {
     if (registry.allOf<scene::RootSceneTag>(e)) plan.root = e;
   }
@@ -379,6 +387,24 @@ void placeReadBlocks(core::ServiceRegistry& services, const Plan& plan) {
   setSceneReferences(registry, plan.read);
 }
 
+// Puts each read block at its packed place among the state's design blocks,
+// in exchange with the block that stands there.
+void returnToPlaces(ecs::Registry& registry, const Plan& plan) {
+  auto& blocks = registry.storage<designblocks::DesignBlockTag>();
+  for (const Entity e : plan.read) {
+    const auto kept = plan.blockPlaces.find(e);
+    const std::size_t now = blocks.find(e);
+    if (kept == plan.blockPlaces.end() || now == ecs::StorageBase::npos || kept->second >= blocks.size() ||
+        kept->second == now) {
+      continue;
+    }
+    const Entity there = blocks.at(kept->second);
+    // The two exchange places: the one standing first goes first.
+    const Entity pair[] = {now < kept->second ? there : e, now < kept->second ? e : there};
+    blocks.arrange(pair);
+  }
+}
+
 #ifndef NDEBUG
 // Every block that was not read again holds the record it held in the
 // state: the blocks that differ were all found.
@@ -441,8 +467,13 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   }
   placeReadBlocks(services, plan);
   // The blocks read again were made last: the scene lists its blocks in the
-  // state's order again, as its document did.
-  if (!plan.read.empty()) holdInWrittenOrder(registry, plan.order);
+  // state's order again, as its document did, each read block back at its
+  // place first (where the erasure moved the last block to), so that the
+  // blocks between stay where they are.
+  if (!plan.read.empty()) {
+    returnToPlaces(registry, plan);
+    holdInWrittenOrder(registry, plan.order);
+  }
   // The blocks come back under the ids they had, which the layout's nodes
   // would take for blocks laid out already: each asks to be laid out.
   for (const Entity e : plan.read) registry.getOrEmplace<layout::NeedsLayoutTag>(e);
@@ -500,10 +531,14 @@ struct DocumentOutline {
   std::unordered_map<Entity, BlockRecord> records;
 };
 
-bool sameBlocks(std::vector<Entity> a, std::vector<Entity> b) {
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
-  return a == b;
+// Whether two lists of blocks, each naming a block once, name the same.
+bool sameBlocks(const std::vector<Entity>& a, const std::vector<Entity>& b) {
+  if (a == b) return true;
+  if (a.size() != b.size()) return false;
+  ecs::EntityMarks named;
+  named.start();
+  for (const Entity e : b) named.mark(e);
+  return std::all_of(a.begin(), a.end(), [&](Entity e) { return named.marked(e); });
 }
 
 DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const std::vector<Entity>& candidates) {

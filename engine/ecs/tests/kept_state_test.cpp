@@ -593,6 +593,129 @@ TEST(KeptStateTest, ValuesCompareByTheirBytesAndWithoutAnEqualityWhereTheyWereRe
   EXPECT_EQ(loose.changedSince(*before), std::optional(std::vector<Entity>{e}));
 }
 
+// Whether each entity of `all` holds each component as `c` says, asked of
+// the registry's index (not of its packed entities).
+std::string heldByIndex(const Registry& registry, const std::vector<Entity>& all, const Contents& c) {
+  std::string wrong;
+  const auto check = [&](const char* what, const auto* storage, auto in) {
+    for (const Entity e : all) {
+      const bool held = storage != nullptr && storage->contains(e);
+      if (held != in(e)) wrong += std::string(what) + " " + std::to_string(toIntegral(e)) + ";";
+    }
+  };
+  const auto holds = [](const auto& pairs) {
+    return [&pairs](Entity e) { return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == e; }); };
+  };
+  check("name", registry.findStorage<KeptName>(), holds(c.names));
+  check("position", registry.findStorage<KeptPosition>(), holds(c.positions));
+  check("later", registry.findStorage<KeptLater>(), holds(c.later));
+  check("tag", registry.findStorage<KeptTag>(),
+        [&](Entity e) { return std::find(c.tags.begin(), c.tags.end(), e) != c.tags.end(); });
+  return wrong;
+}
+
+// Seeded walks of stores, erasures, moves of whole storages and entities
+// made under their old ids, states kept and let go on the way: each state
+// comes back as it was, its index holds exactly its entities, and the
+// entities changed since it are exactly those that differ, however the
+// places that changed were noted.
+TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
+    std::mt19937 random(seed);
+    Registry registry;
+    std::vector<Entity> blocks = manyBlocks(registry, kPage + 40);
+    std::vector<Entity> all = blocks;
+    std::vector<Entity> gone;
+    const auto any = [&] { return blocks[random() % blocks.size()]; };
+    std::vector<std::pair<std::shared_ptr<KeptState>, Contents>> states;
+    const auto checkAll = [&](int step) {
+      const Contents now = contentsOf(registry);
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::string at = "seed " + std::to_string(seed) + ", step " + std::to_string(step) + ", state " +
+                               std::to_string(i);
+        std::vector<Entity> expected = differing(states[i].second, now);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(registry.changedSince(*states[i].first), std::optional(expected)) << at;
+        std::string wrong;
+        EXPECT_TRUE(registry.withKeptState(*states[i].first, [&] {
+          EXPECT_EQ(contentsOf(registry), states[i].second) << at;
+          wrong = heldByIndex(registry, all, states[i].second);
+        }));
+        EXPECT_EQ(wrong, "") << at;
+      }
+      EXPECT_EQ(contentsOf(registry), now);
+      EXPECT_EQ(heldByIndex(registry, all, now), "");
+    };
+    for (int step = 0; step < 30; ++step) {
+      for (int change = 0; change < 5; ++change) {
+        const Entity e = any();
+        switch (random() % 10) {
+          case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
+          case 1:
+            if (blocks.size() > kPage) {
+              registry.destroy(e);
+              blocks.erase(std::find(blocks.begin(), blocks.end(), e));
+              gone.push_back(e);
+            }
+            break;
+          case 2: {
+            const Entity made = block(registry, "s" + std::to_string(step), 1.0f);
+            blocks.push_back(made);
+            all.push_back(made);
+            break;
+          }
+          case 3:
+            if (!gone.empty()) {
+              const Entity again = registry.create(gone.back());
+              gone.pop_back();
+              registry.emplace<KeptName>(again, KeptName{"again"});
+              registry.emplace<KeptPosition>(again, KeptPosition{2.0f});
+              blocks.push_back(again);
+              all.push_back(again);
+            }
+            break;
+          case 4:
+            if (registry.allOf<KeptTag>(e)) {
+              registry.remove<KeptTag>(e);
+            } else {
+              registry.emplace<KeptTag>(e);
+            }
+            break;
+          case 5: {
+            const KeptName name = registry.get<KeptName>(e);
+            registry.remove<KeptName>(e);
+            registry.emplace<KeptName>(e, name);
+            break;
+          }
+          case 6: {
+            std::vector<Entity> order;
+            for (int i = 0; i < 40; ++i) order.push_back(any());
+            registry.storage<KeptPosition>().arrange(order);
+            break;
+          }
+          case 7:
+            // Seldom: every state before a reversal compares every entity.
+            if (random() % 16 == 0) {
+              registry.reverseOrder();
+            } else {
+              registry.clear<KeptTag>();
+            }
+            break;
+          case 8: registry.emplaceOrReplace<KeptLater>(e, KeptLater{static_cast<int>(random() % 3)}); break;
+          default: registry.remove<KeptLater>(e);
+        }
+      }
+      // Checked while the newest state has changes after it too.
+      if (step % 5 == 4) checkAll(step);
+      states.emplace_back(registry.keepState(), contentsOf(registry));
+      if (random() % 3 == 0 && states.size() > 2) states.erase(states.begin() + 1 + random() % (states.size() - 2));
+    }
+    states.clear();
+    EXPECT_EQ(registry.keptBytes(), 0u) << "seed " << seed;
+  }
+}
+
 TEST(KeptStateTest, ChangedEntitiesInSomeStoragesLookOnlyAtThose) {
   Registry registry;
   const std::vector<Entity> blocks = manyBlocks(registry, 8);
