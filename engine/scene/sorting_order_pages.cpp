@@ -229,6 +229,19 @@ bool accountedFor(const ecs::Registry& registry, SortingOrderScratch& scratch, c
   return holders + lost == static_cast<std::size_t>(scratch.total) + scratch.strays.size() + others;
 }
 
+// Whether one of the values is `from` or more; and moves those `beyond`
+// or more by `shift`: passes without a way out midway, which the compiler
+// makes wide (kept out of line: inlined, they were left narrow).
+[[gnu::noinline]] bool reaches(const GlobalSortingOrder* values, std::size_t count, std::int32_t from) {
+  std::int32_t reached = 0;
+  for (std::size_t i = 0; i < count; ++i) reached |= values[i].value >= from ? 1 : 0;
+  return reached != 0;
+}
+
+[[gnu::noinline]] void shiftFrom(GlobalSortingOrder* values, std::size_t count, std::int32_t beyond, std::int32_t shift) {
+  for (std::size_t i = 0; i < count; ++i) values[i].value += values[i].value >= beyond ? shift : 0;
+}
+
 // Moves every stored number outside the pages by as many as the pages
 // before it gained or lost, page by page of the storage; the strays keep
 // theirs.
@@ -241,16 +254,25 @@ void shiftOutside(ecs::Registry& registry, ecs::Storage<GlobalSortingOrder>& sto
     if (!marked(scratch.freshMarks, e)) scratch.kept.push_back({e, numberOf(registry, e)});
   }
   const std::int32_t from = scratch.ranges.front().end;  // no number below it moves
+  const std::int32_t beyond = scratch.ranges.back().end;  // every number from it on moves as far
+  const std::int32_t shift = scratch.ranges.back().shiftAfter;
   constexpr std::size_t kPage = ecs::Storage<GlobalSortingOrder>::kPageSize;
   const std::size_t size = storage.size();
   for (std::size_t first = 0; first < size; first += kPage) {
     const std::size_t count = std::min(kPage, size - first);
-    const GlobalSortingOrder* values = std::as_const(storage).pageData(first / kPage);
-    if (std::none_of(values, values + count, [from](const GlobalSortingOrder& o) { return o.value >= from; })) continue;
+    if (!reaches(std::as_const(storage).pageData(first / kPage), count, from)) continue;
     GlobalSortingOrder* writable = storage.pageData(first / kPage);
+    if (from == beyond) {
+      shiftFrom(writable, count, beyond, shift);
+      continue;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const std::int32_t value = writable[i].value;
-      if (value >= from && rangeAt(scratch, value) == nullptr) writable[i].value = value + shiftOf(scratch, value);
+      if (value >= beyond) {
+        writable[i].value = value + shift;
+      } else if (value >= from && rangeAt(scratch, value) == nullptr) {
+        writable[i].value = value + shiftOf(scratch, value);
+      }
     }
   }
   for (const auto& [e, value] : scratch.kept) registry.get<GlobalSortingOrder>(e).value = value;
@@ -299,11 +321,15 @@ void numberFresh(ecs::Registry& registry, SortingOrderScratch& scratch) {
     before = range.shiftAfter;
   }
   // The pages' starts from the first of them on.
-  std::size_t next = 0;  // the next of the pages
+  std::int32_t* starts = scratch.starts.data();
+  const std::size_t pages = scratch.starts.size();
   before = 0;
-  for (std::size_t i = scratch.ranges.front().index; i < scratch.starts.size(); ++i) {
-    scratch.starts[i] += before;
-    if (next < scratch.ranges.size() && scratch.ranges[next].index == i) before = scratch.ranges[next++].shiftAfter;
+  for (std::size_t k = 0; k < scratch.ranges.size(); ++k) {
+    const PageRange& range = scratch.ranges[k];
+    const std::size_t stop = k + 1 < scratch.ranges.size() ? scratch.ranges[k + 1].index : pages;
+    starts[range.index] += before;
+    before = range.shiftAfter;
+    for (std::size_t i = range.index + 1; i < stop; ++i) starts[i] += before;
   }
   scratch.total += before;
 }
@@ -317,7 +343,14 @@ bool numberChangedPages(ecs::Registry& registry, SortingOrderScratch& scratch,
   if (scenes == nullptr || scenes->size() != 1 || scenes->at(0) != scratch.scene) return false;
   const auto* sceneChildren = std::as_const(registry).tryGet<Children>(scratch.scene);
   if (sceneChildren == nullptr || registry.findStorage<GlobalSortingOrder>() == nullptr) return false;
-  if (sceneChildren->value != scratch.pages || !collectPages(registry, scratch, tracker)) return false;
+  // A change of the scene's children is told by their signals; the pages
+  // found stand where they stood.
+  const auto& pages = sceneChildren->value;
+  if (pages.size() != scratch.pages.size() || !collectPages(registry, scratch, tracker)) return false;
+  if (std::any_of(scratch.ranges.begin(), scratch.ranges.end(),
+                  [&](const PageRange& r) { return pages[r.index] != r.page; })) {
+    return false;
+  }
   if (scratch.ranges.empty()) return true;
   if (!orderOfPages(registry, scratch)) return false;
   for (const ecs::Entity e : scratch.fresh) mark(scratch.freshMarks, e);
