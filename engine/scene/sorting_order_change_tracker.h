@@ -6,7 +6,9 @@
 // before the scene registry goes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/service.h"
@@ -39,16 +41,31 @@ class SortingOrderChangeTracker final : public core::Service<SortingOrderChangeT
   // The entities those signals named since the last numbering while
   // `changed` is not set and they are few (more set it): the system
   // numbers again only the page they are confined to, when they are.
+  // A block told by several signals is noted once.
   static constexpr std::size_t kMostChanges = 64;
   std::vector<ecs::Entity> changes;
+  // The numbers the blocks among them held when they lost them (their
+  // GlobalSortingOrder dropped, or the block destroyed), in that order: the
+  // system finds the pages they were numbered in by them.
+  struct Dropped {
+    ecs::Entity entity;
+    std::int32_t value;
+  };
+  std::vector<Dropped> dropped;
 
   void record(ecs::Registry& /*registry*/, ecs::Entity entity) {
-    if (changed) return;
+    if (changed || std::find(changes.begin(), changes.end(), entity) != changes.end()) return;
     if (changes.size() < kMostChanges) {
       changes.push_back(entity);
     } else {
       changed = true;
     }
+  }
+  void recordDropped(ecs::Registry& registry, ecs::Entity entity);
+  // Forgets the changes (after a numbering).
+  void clearChanges() {
+    changes.clear();
+    dropped.clear();
   }
 
  private:

@@ -7,7 +7,9 @@
 // not (they keep their last numbers). The scene entities service's
 // systemUpdateActive is set while a pass numbers. With a
 // SortingOrderChangeTracker, a pass after which nothing the order depends
-// on changed (nor the pages in view) numbers nothing.
+// on changed (nor the pages in view) numbers nothing, and one after changes
+// it can tell by page numbers only those pages again
+// (sorting_order_pages.h).
 #pragma once
 
 #include "engine/core/core_fwd.h"

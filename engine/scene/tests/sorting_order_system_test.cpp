@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/sorting_order.h"
 #include "engine/scene/sorting_order_change_tracker.h"
+#include "engine/scene/sorting_order_scratch.h"
 
 namespace qor::scene {
 namespace {
@@ -110,9 +112,11 @@ TEST_F(SortingOrderSystemTest, WithTheTrackerOnlyAChangedOrderIsNumberedAgain) {
   };
   const Case cases[] = {
       {"a block added", [this](ecs::Entity scene) { add(scene, "new"); }},
+      // The numbering again reaches the changed block's page (here the
+      // block itself) alone.
       {"a block put on top",
        [this](ecs::Entity) {
-         reg().patch<designblocks::CommonDesignBlockProps>(names.at("a"), [](auto& p) { p.alwaysOnTop = true; });
+         reg().patch<designblocks::CommonDesignBlockProps>(names.at("b"), [](auto& p) { p.alwaysOnTop = true; });
        }},
       {"children reordered",
        [this](ecs::Entity scene) {
@@ -208,93 +212,315 @@ TEST_F(SortingOrderSystemTest, ThePassSetsSystemUpdateActiveWhileItNumbers) {
   EXPECT_FALSE(entities->systemUpdateActive);
 }
 
-// Seeded random edits, most of them within one page (blocks added,
-// detached, destroyed, reordered, moved to another page, made always on
-// top or bottom; now and then a new page), numbered pass after pass by the
-// tracked system, which numbers again only the page a change is confined
-// to: every few passes, the numbers of the scene's blocks equal those of a
-// numbering of the whole scene.
-TEST_F(SortingOrderSystemTest, SeededPageEditsNumberAsTheWholeScene) {
-  auto& tracker = services.add(std::make_unique<SortingOrderChangeTracker>());
-  const auto inTree = [this](ecs::Entity scene) {
-    std::vector<ecs::Entity> all{scene};
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (const auto* c = reg().tryGet<Children>(all[i])) all.insert(all.end(), c->value.begin(), c->value.end());
-    }
-    return all;
+// The blocks of the tree below `root` (itself first).
+std::vector<ecs::Entity> treeOf(const ecs::Registry& registry, ecs::Entity root) {
+  std::vector<ecs::Entity> all{root};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (const auto* c = registry.tryGet<Children>(all[i])) all.insert(all.end(), c->value.begin(), c->value.end());
+  }
+  return all;
+}
+
+// The numbers of every block of the scene's tree and of every other holder
+// of one, by entity (-1: none).
+std::map<ecs::Entity, std::int32_t> numbersOf(const ecs::Registry& registry, ecs::Entity scene) {
+  std::map<ecs::Entity, std::int32_t> out;
+  for (const ecs::Entity e : treeOf(registry, scene)) out[e] = -1;
+  if (const auto* orders = registry.findStorage<GlobalSortingOrder>()) {
+    for (const ecs::Entity e : *orders) out[e] = -1;
+  }
+  for (auto& [e, value] : out) {
+    if (const auto* o = registry.tryGet<GlobalSortingOrder>(e)) value = o->value;
+  }
+  return out;
+}
+
+// Destroys the blocks and makes them again under their ids with what they
+// held (parent, children, props), as taking an undo step back reads the
+// changed blocks: the lists of children that name them are not told.
+void makeAgain(ecs::Registry& registry, std::vector<ecs::Entity> blocks) {
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  struct Held {
+    ecs::Entity e;
+    std::optional<Parent> parent;
+    std::optional<Children> children;
+    std::optional<designblocks::CommonDesignBlockProps> props;
   };
-  const auto numbers = [this](const std::vector<ecs::Entity>& blocks) {
-    std::vector<std::int32_t> out;
-    for (const ecs::Entity e : blocks) {
-      const auto* o = reg().tryGet<GlobalSortingOrder>(e);
-      out.push_back(o != nullptr ? o->value : -1);
-    }
-    return out;
-  };
+  std::vector<Held> held;
+  for (const ecs::Entity e : blocks) {
+    Held h{e, {}, {}, {}};
+    if (const auto* p = registry.tryGet<Parent>(e)) h.parent = *p;
+    if (const auto* c = registry.tryGet<Children>(e)) h.children = *c;
+    if (const auto* p = registry.tryGet<designblocks::CommonDesignBlockProps>(e)) h.props = *p;
+    held.push_back(std::move(h));
+  }
+  registry.destroyBatch(blocks);
+  for (const Held& h : held) {
+    ASSERT_EQ(registry.create(h.e), h.e);
+    if (h.parent) registry.emplace<Parent>(h.e, *h.parent);
+    if (h.children) registry.emplace<Children>(h.e, *h.children);
+    if (h.props) registry.emplace<designblocks::CommonDesignBlockProps>(h.e, *h.props);
+  }
+}
+
+// Moves the first two children of `block` into a new group at their place.
+void group(ecs::Registry& registry, ecs::Entity block) {
+  auto& children = registry.get<Children>(block).value;
+  const std::vector<ecs::Entity> moved(children.begin(), children.begin() + 2);
+  const ecs::Entity g = registry.create();
+  registry.emplace<designblocks::CommonDesignBlockProps>(g);
+  registry.emplace<Parent>(g, Parent{block});
+  registry.emplace<Children>(g, Children{moved});
+  for (const ecs::Entity e : moved) registry.replace<Parent>(e, Parent{g});
+  registry.patch<Children>(block, [&](Children& c) {
+    c.value.erase(c.value.begin(), c.value.begin() + 2);
+    c.value.insert(c.value.begin(), g);
+  });
+}
+
+// Puts the children of `block` at its place in its parent and destroys it.
+void ungroup(ecs::Registry& registry, ecs::Entity block) {
+  const ecs::Entity parent = registry.get<Parent>(block).value;
+  const std::vector<ecs::Entity> moved = registry.get<Children>(block).value;
+  for (const ecs::Entity e : moved) registry.replace<Parent>(e, Parent{parent});
+  registry.patch<Children>(parent, [&](Children& c) {
+    const auto at = std::find(c.value.begin(), c.value.end(), block);
+    c.value.insert(c.value.erase(at), moved.begin(), moved.end());
+  });
+  registry.destroy(block);
+}
+
+// A scene registry numbered by the system with the change tracker, or
+// without it: then every pass numbers the whole scene.
+struct Numbered {
+  explicit Numbered(bool tracked) {
+    entities = &services.add(std::make_unique<entities::SceneEntitiesService>());
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    if (tracked) services.add(std::make_unique<SortingOrderChangeTracker>());
+  }
+  ecs::Registry& reg() { return entities->registry; }
+  void update() { SortingOrderSystem().update(services); }
+  core::ServiceRegistry services;
+  entities::SceneEntitiesService* entities = nullptr;
+};
+
+ecs::Entity addTo(ecs::Registry& registry, ecs::Entity parent, Flag flag = Flag::None) {
+  const ecs::Entity e = registry.create();
+  designblocks::CommonDesignBlockProps props;
+  props.alwaysOnTop = flag == Flag::Top;
+  props.alwaysOnBottom = flag == Flag::Bottom;
+  registry.emplace<designblocks::CommonDesignBlockProps>(e, props);
+  registry.emplace<Parent>(e, Parent{parent});
+  registry.getOrEmplace<Children>(parent);
+  registry.get<Children>(parent).value.push_back(e);
+  return e;
+}
+
+void detach(ecs::Registry& registry, ecs::Entity block) {
+  registry.patch<Children>(registry.get<Parent>(block).value, [&](Children& c) { std::erase(c.value, block); });
+  registry.remove<Parent>(block);
+}
+
+void moveTo(ecs::Registry& registry, ecs::Entity block, ecs::Entity to) {
+  registry.patch<Children>(registry.get<Parent>(block).value, [&](Children& c) { std::erase(c.value, block); });
+  registry.getOrEmplace<Children>(to);
+  registry.patch<Children>(to, [&](Children& c) { c.value.push_back(block); });
+  registry.replace<Parent>(block, Parent{to});
+}
+
+// A scene of five pages of three blocks each, and with `strays`, more
+// blocks out of the tree holding numbers than the system keeps track of
+// (it then moves numbers block by block).
+struct EditedScene {
+  ecs::Entity scene = ecs::nullEntity;
+  std::vector<ecs::Entity> pages;
+  std::vector<ecs::Entity> detached;
+};
+
+EditedScene buildScene(Numbered& numbered, bool strays) {
+  auto& registry = numbered.reg();
+  EditedScene s;
+  s.scene = registry.create();
+  registry.emplace<SceneTag>(s.scene);
+  registry.emplace<Children>(s.scene);
+  for (int p = 0; p < 5; ++p) {
+    s.pages.push_back(addTo(registry, s.scene));
+    for (int b = 0; b < 3; ++b) addTo(registry, s.pages.back());
+  }
+  if (strays) {
+    const ecs::Entity gone = addTo(registry, s.scene);
+    for (std::size_t b = 0; b <= SortingOrderScratch::kMostStrays; ++b) addTo(registry, gone);
+    numbered.update();
+    detach(registry, gone);
+  }
+  numbered.update();
+  return s;
+}
+
+// One random edit, most of them within one page: blocks added, detached,
+// attached again, destroyed, made again under their ids, reordered,
+// grouped, ungrouped, moved to another page, made always on top or bottom;
+// now and then a new page or a block out of the tree holding a number.
+// False when it made none.
+bool randomEdit(ecs::Registry& reg, EditedScene& s, std::mt19937& random) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const ecs::Entity page = s.pages[pick(s.pages.size())];
+  const std::vector<ecs::Entity> blocks = treeOf(reg, page);
+  const ecs::Entity block = blocks[pick(blocks.size())];
+  const unsigned choice = random() % 27;
+  const auto* children = reg.tryGet<Children>(block);
+  if (choice < 6 || block == page) {
+    addTo(reg, block, choice == 0 ? Flag::Top : (choice == 1 ? Flag::Bottom : Flag::None));
+  } else if (choice < 8) {
+    detach(reg, block);
+    s.detached.push_back(block);
+  } else if (choice == 19) {
+    const ecs::Entity parent = reg.get<Parent>(block).value;
+    reg.patch<Children>(parent, [&](Children& c) { std::erase(c.value, block); });
+    for (const ecs::Entity e : treeOf(reg, block)) reg.destroy(e);
+  } else if (choice < 11) {
+    reg.patch<Children>(reg.get<Parent>(block).value, [&](Children& c) {
+      std::rotate(c.value.begin(), c.value.begin() + static_cast<std::ptrdiff_t>(pick(c.value.size())), c.value.end());
+    });
+  } else if (choice < 13) {
+    const ecs::Entity other = s.pages[pick(s.pages.size())];
+    const std::vector<ecs::Entity> own = treeOf(reg, block);
+    if (std::find(own.begin(), own.end(), other) != own.end()) return false;
+    moveTo(reg, block, other);
+  } else if (choice < 17) {
+    reg.patch<designblocks::CommonDesignBlockProps>(block, [&](designblocks::CommonDesignBlockProps& p) {
+      p.alwaysOnTop = pick(6) == 0;
+      p.alwaysOnBottom = !p.alwaysOnTop && pick(3) == 0;
+    });
+  } else if (choice == 17) {
+    s.pages.push_back(addTo(reg, s.scene));
+  } else if (choice < 22) {
+    // The block, now and then its page and a block of another page.
+    std::vector<ecs::Entity> again{block};
+    if (pick(3) == 0) again.push_back(page);
+    const std::vector<ecs::Entity> others = treeOf(reg, s.pages[pick(s.pages.size())]);
+    if (pick(2) == 0) again.push_back(others[pick(others.size())]);
+    makeAgain(reg, again);
+  } else if (choice == 22) {
+    std::erase_if(s.detached, [&](ecs::Entity e) { return !reg.valid(e) || reg.allOf<Parent>(e); });
+    if (s.detached.empty()) return false;
+    const ecs::Entity back = s.detached[pick(s.detached.size())];
+    reg.emplace<Parent>(back, Parent{block});
+    reg.getOrEmplace<Children>(block);
+    reg.patch<Children>(block, [&](Children& c) { c.value.push_back(back); });
+  } else if (choice == 26) {
+    // Out of the tree with a number of its own (as a copy of a block
+    // carries its block's), to be attached now and then.
+    const ecs::Entity copy = reg.create();
+    reg.emplace<designblocks::CommonDesignBlockProps>(copy);
+    reg.emplace<GlobalSortingOrder>(copy, GlobalSortingOrder{static_cast<std::int32_t>(pick(40))});
+    s.detached.push_back(copy);
+  } else if (choice < 25 && children != nullptr && children->value.size() >= 2) {
+    group(reg, block);
+  } else if (children != nullptr && !children->value.empty()) {
+    ungroup(reg, block);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Seeded random edits (with few or many blocks out of the tree holding
+// numbers), numbered pass after pass by the tracked system, which numbers
+// again only the pages a change reaches (now and then the edits of a few
+// passes before one numbering), and by the system numbering the whole
+// scene every pass, the same edits on a registry of its own: after every
+// pass, the numbers of the scene's blocks and of the blocks out of it are
+// the same.
+TEST(SortingOrderSystemSeededTest, PageEditsNumberAsTheWholeScene) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    reg().clear();
-    names.clear();
+    Numbered tracked(true);
+    Numbered whole(false);
+    EditedScene st = buildScene(tracked, seed % 2 == 0);
+    EditedScene sw = buildScene(whole, seed % 2 == 0);
     std::mt19937 random(seed);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const ecs::Entity scene = makeScene();
+    for (int step = 0; step < 80; ++step) {
+      std::mt19937 same = random;
+      const bool edited = randomEdit(tracked.reg(), st, random);
+      ASSERT_EQ(edited, randomEdit(whole.reg(), sw, same));
+      if (!edited || random() % 3 == 0) continue;
+      tracked.update();
+      whole.update();
+      ASSERT_EQ(numbersOf(tracked.reg(), st.scene), numbersOf(whole.reg(), sw.scene)) << "step " << step;
+    }
+  }
+}
+
+// The common edits number again only the pages they reach: a number
+// spoiled on a page before them stays, and every other number is that of a
+// numbering of the whole scene.
+TEST(SortingOrderSystemSeededTest, EditsNumberOnlyThePagesTheyReach) {
+  struct Case {
+    const char* what;
+    std::function<void(ecs::Registry& reg, const std::vector<ecs::Entity>& pages)> edit;
+  };
+  const auto blockOf = [](ecs::Registry& reg, ecs::Entity page, std::size_t i) {
+    return reg.get<Children>(page).value.at(i);
+  };
+  const Case cases[] = {
+      {"a block added", [&](auto& reg, const auto& pages) { addTo(reg, pages[2]); }},
+      {"a block destroyed",
+       [&](auto& reg, const auto& pages) {
+         const ecs::Entity b = blockOf(reg, pages[2], 0);
+         reg.template patch<Children>(pages[2], [&](Children& c) { std::erase(c.value, b); });
+         reg.destroy(treeOf(reg, b).back());
+         reg.destroy(b);
+       }},
+      {"a block detached", [&](auto& reg, const auto& pages) { detach(reg, blockOf(reg, pages[2], 0)); }},
+      {"a block moved to a later page",
+       [&](auto& reg, const auto& pages) { moveTo(reg, blockOf(reg, pages[1], 0), pages[3]); }},
+      {"a block moved to an earlier page",
+       [&](auto& reg, const auto& pages) { moveTo(reg, blockOf(reg, pages[3], 1), pages[1]); }},
+      {"blocks of two pages made again",
+       [&](auto& reg, const auto& pages) {
+         makeAgain(reg, {blockOf(reg, pages[2], 0), pages[2], blockOf(reg, pages[4], 1)});
+       }},
+      {"blocks grouped", [&](auto& reg, const auto& pages) { group(reg, pages[3]); }},
+      {"a group ungrouped", [&](auto& reg, const auto& pages) { ungroup(reg, blockOf(reg, pages[2], 0)); }},
+      {"blocks added on two pages",
+       [&](auto& reg, const auto& pages) {
+         addTo(reg, pages[1]);
+         addTo(reg, blockOf(reg, pages[3], 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Numbered tracked(true);
+    Numbered whole(false);
     std::vector<ecs::Entity> pages;
-    for (int p = 0; p < 5; ++p) {
-      pages.push_back(add(scene, "P" + std::to_string(p)));
-      for (int b = 0; b < 3; ++b) add(pages.back(), "b");
-    }
-    SortingOrderSystem().update(services);
-    int name = 0;
-    for (int step = 0; step < 60; ++step) {
-      const ecs::Entity page = pages[pick(pages.size())];
-      std::vector<ecs::Entity> blocks = inTree(page);
-      const ecs::Entity block = blocks[pick(blocks.size())];
-      const unsigned choice = random() % 20;
-      if (choice < 6 || block == page) {
-        const Flag flag = choice == 0 ? Flag::Top : (choice == 1 ? Flag::Bottom : Flag::None);
-        add(block, "n" + std::to_string(name++), flag);
-      } else if (choice < 8 || choice == 19) {
-        const ecs::Entity parent = reg().get<Parent>(block).value;
-        reg().patch<Children>(parent, [&](Children& c) { std::erase(c.value, block); });
-        if (choice == 19) {
-          for (const ecs::Entity e : inTree(block)) reg().destroy(e);
-        } else {
-          reg().remove<Parent>(block);
-        }
-      } else if (choice < 11) {
-        const ecs::Entity parent = reg().get<Parent>(block).value;
-        reg().patch<Children>(parent, [&](Children& c) {
-          std::rotate(c.value.begin(), c.value.begin() + static_cast<std::ptrdiff_t>(pick(c.value.size())),
-                      c.value.end());
-        });
-      } else if (choice < 13) {
-        const ecs::Entity other = pages[pick(pages.size())];
-        const std::vector<ecs::Entity> own = inTree(block);
-        if (std::find(own.begin(), own.end(), other) != own.end()) continue;
-        const ecs::Entity parent = reg().get<Parent>(block).value;
-        reg().patch<Children>(parent, [&](Children& c) { std::erase(c.value, block); });
-        reg().getOrEmplace<Children>(other);
-        reg().patch<Children>(other, [&](Children& c) { c.value.push_back(block); });
-        reg().replace<Parent>(block, Parent{other});
-      } else if (choice < 17) {
-        reg().patch<designblocks::CommonDesignBlockProps>(block, [&](designblocks::CommonDesignBlockProps& p) {
-          p.alwaysOnTop = pick(6) == 0;
-          p.alwaysOnBottom = !p.alwaysOnTop && pick(3) == 0;
-        });
-      } else if (choice == 17) {
-        pages.push_back(add(scene, "P" + std::to_string(name++)));
-      } else {
-        continue;
+    ecs::Entity spoiled = ecs::nullEntity;
+    for (Numbered* n : {&tracked, &whole}) {
+      auto& reg = n->reg();
+      const ecs::Entity scene = reg.create();
+      reg.emplace<SceneTag>(scene);
+      reg.emplace<Children>(scene);
+      pages.clear();
+      for (int p = 0; p < 5; ++p) {
+        pages.push_back(addTo(reg, scene));
+        for (int b = 0; b < 3; ++b) addTo(reg, addTo(reg, pages.back()));
       }
-      if (pick(3) == 0) continue;
-      SortingOrderSystem().update(services);
-      if (pick(4) != 0) continue;
-      const std::vector<ecs::Entity> tree = inTree(scene);
-      const std::vector<std::int32_t> tracked = numbers(tree);
-      tracker.changed = true;
-      SortingOrderSystem().update(services);
-      ASSERT_EQ(tracked, numbers(tree)) << "step " << step;
+      n->update();
+      // A block detached before, out of the tree with its number.
+      detach(reg, blockOf(reg, pages[4], 2));
+      n->update();
+      spoiled = blockOf(reg, pages[0], 1);
+      if (n == &tracked) reg.get<GlobalSortingOrder>(spoiled).value = -7;
+      c.edit(reg, pages);
+      n->update();
     }
+    auto numbers = numbersOf(tracked.reg(), tracked.reg().get<Parent>(pages.front()).value);
+    EXPECT_EQ(numbers[spoiled], -7) << "the first page was numbered again";
+    auto expected = numbersOf(whole.reg(), whole.reg().get<Parent>(pages.front()).value);
+    numbers.erase(spoiled);
+    expected.erase(spoiled);
+    EXPECT_EQ(numbers, expected);
   }
 }
 

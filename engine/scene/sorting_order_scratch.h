@@ -1,0 +1,82 @@
+// The sorting-order system's work lists and what its last numbering left,
+// kept on an entity of the engine-global registry so that they keep their
+// capacity from pass to pass; and the marks by entity index it keeps its
+// sets of blocks in.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::scene {
+
+struct SortingOrderScratch {
+  std::vector<ecs::Entity> stack;           // back: the next entity to number
+  std::vector<ecs::Entity> topChildren;     // always-on-top children of the current parent
+  std::vector<ecs::Entity> bottomChildren;  // always-on-bottom children of the current parent
+  // The pages in view when the blocks were last numbered with culling on;
+  // a change of them asks for a new numbering.
+  bool culled = false;
+  std::vector<ecs::Entity> visiblePages;
+  // What the last numbering left, for numbering some pages again: the scene
+  // it numbered when it was the only one (else null), how many blocks it
+  // numbered, whether it deferred always-on-top ones, and the blocks it
+  // numbered by entity index.
+  ecs::Entity scene = ecs::nullEntity;
+  std::int32_t total = 0;
+  bool deferred = false;
+  std::vector<ecs::Entity> numbered;
+  // The scene's children it numbered, and the numbers they start at.
+  std::vector<ecs::Entity> pages;
+  std::vector<std::int32_t> starts;
+  // The holders of a number the last numbering did not number (blocks that
+  // left the scene's tree keep theirs), when they are known and few.
+  static constexpr std::size_t kMostStrays = 256;
+  bool straysKnown = false;
+  std::vector<ecs::Entity> strays;
+
+  // The work of numbering some pages again (their contents mean nothing
+  // between passes): the pages with their old numbers [start, end) and
+  // their blocks in order, at [first, first + count) of `fresh`.
+  struct PageRange {
+    ecs::Entity page = ecs::nullEntity;
+    std::size_t index = 0;  // among the scene's children
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::int32_t shiftAfter = 0;  // how far the numbers after it move: what it and the pages before gained
+  };
+  std::vector<PageRange> ranges;
+  std::vector<ecs::Entity> fresh;
+  std::vector<ecs::Entity> freshMarks;  // the blocks of `fresh`
+  std::vector<ecs::Entity> seenMarks;   // old blocks of the pages accounted for, and the strays
+  std::vector<ecs::Entity> seen;        // what seenMarks marks
+  std::vector<ecs::Entity> leavers;     // old blocks of the pages that left the tree holding their number
+  struct Kept {
+    ecs::Entity entity;
+    std::int32_t value;
+  };
+  std::vector<Kept> kept;  // the strays' numbers across a shift
+};
+
+inline void mark(std::vector<ecs::Entity>& marks, ecs::Entity e) {
+  const std::uint32_t index = ecs::entityIndex(e);
+  if (index >= marks.size()) marks.resize(std::max<std::size_t>(index + 1, marks.size() * 2), ecs::nullEntity);
+  marks[index] = e;
+}
+
+inline bool marked(const std::vector<ecs::Entity>& marks, ecs::Entity e) {
+  const std::uint32_t index = ecs::entityIndex(e);
+  return index < marks.size() && marks[index] == e;
+}
+
+inline void unmark(std::vector<ecs::Entity>& marks, ecs::Entity e) {
+  const std::uint32_t index = ecs::entityIndex(e);
+  if (index < marks.size() && marks[index] == e) marks[index] = ecs::nullEntity;
+}
+
+}  // namespace qor::scene
