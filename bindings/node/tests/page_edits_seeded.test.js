@@ -1,9 +1,10 @@
 // Seeded random edits confined to a page or two at a time (blocks made,
 // inserted, destroyed, grouped, reordered, moved to another page, set
 // always on top or bottom, moved and resized), with an update after each
-// few: the per-frame systems walk only the pages that changed. What the
-// edited engine lays out and draws in its order equals what a fresh engine
-// makes of the saved document.
+// few, and now and then a step of history undone or redone: the per-frame
+// systems walk only the pages that changed. What the edited engine lays out
+// and draws in its order equals what a fresh engine makes of the saved
+// document.
 'use strict';
 const test = require('node:test');
 const { cpuEngine } = require('./support.js');
@@ -71,7 +72,8 @@ function edit(engine, random, pages) {
     engine.bringToFront(block);
   } else {
     engine.setPositionX(block, Math.floor(random() * 70));
-    if (random() < 0.5) engine.setWidth(block, 10 + Math.floor(random() * 40));
+    // A group whose members all left has no width to scale from.
+    if (random() < 0.5 && engine.getWidth(block) > 0) engine.setWidth(block, 10 + Math.floor(random() * 40));
   }
 }
 
@@ -92,9 +94,16 @@ async function runSeed(t, seed) {
   for (let step = 0; step < 50; step++) {
     edit(engine, random, pages);
     if (random() < 0.5) engine.update();
-    if (random() < 0.1) {
+    if (random() < 0.2) {
       engine.addUndoStep();
       engine.update();
+    }
+    // Steps of history restored: the blocks they make again under their
+    // ids are changes of their pages.
+    if (random() < 0.15 && engine.canUndo()) {
+      engine.undo();
+      if (random() < 0.3 && engine.canRedo()) engine.redo();
+      if (random() < 0.5) engine.update();
     }
   }
   await holdToFreshLoad(t, engine, scene, pages, { columns: layering, label: `seed ${seed}` });

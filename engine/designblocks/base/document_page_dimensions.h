@@ -24,7 +24,8 @@ std::optional<types::Size2> documentPageDimensions(const ecs::Registry& registry
 std::vector<ecs::Entity> scenePagesInChildOrder(const ecs::Registry& registry, ecs::Entity root);
 
 // documentPageDimensions over scenePagesInChildOrder: what a save writes and
-// a load and a restored step give the scene.
+// a load and a restored step give the scene. The last page is searched for
+// from the end of the child lists, not found among all pages.
 std::optional<types::Size2> recordedScenePageDimensions(const ecs::Registry& registry, ecs::Entity root);
 
 }  // namespace qor::designblocks

@@ -1,6 +1,7 @@
 #include "engine/editor/pages/out_of_page_system.h"
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,39 @@ namespace qor::editor {
 
 namespace db = designblocks;
 
+// What decides a block's judgement besides its box, as it stood when one
+// of the block's components went for the first time since the last pass.
+struct BlockStanding {
+  ecs::Entity block = ecs::nullEntity;
+  std::optional<ecs::Entity> parent;
+  std::optional<ecs::Entity> page;
+  bool frame = false;
+  bool group = false;
+  bool generated = false;
+  bool isPage = false;
+  bool children = false;
+
+  static BlockStanding of(const ecs::Registry& reg, ecs::Entity e) {
+    BlockStanding s;
+    s.block = e;
+    if (const auto* parent = reg.tryGet<scene::Parent>(e)) s.parent = parent->value;
+    if (const auto* page = reg.tryGet<db::PageRef>(e)) s.page = page->value;
+    s.frame = reg.allOf<db::DesignBlockFrame>(e);
+    s.group = reg.allOf<db::Group>(e);
+    s.generated = reg.allOf<db::GeneratedDesignBlockTag>(e);
+    s.isPage = reg.allOf<db::Page>(e);
+    const auto* children = reg.tryGet<scene::Children>(e);
+    s.children = children != nullptr && !children->value.empty();
+    return s;
+  }
+  // The same place in the tree and on its page, judged the same way: the
+  // children do not count (theirs is the parent link).
+  bool standsAs(const BlockStanding& other) const {
+    return parent == other.parent && page == other.page && frame == other.frame && group == other.group &&
+           generated == other.generated && isPage == other.isPage;
+  }
+};
+
 // What the system keeps between passes, filled by the scene registry's
 // signals.
 struct OutOfPageWatch {
@@ -40,6 +74,13 @@ struct OutOfPageWatch {
   // Pages whose world transform or frame was written since the last pass:
   // the blocks on a page whose box is not the one judged are judged again.
   std::vector<ecs::Entity> movedPages;
+  // The blocks that lost one of the components the judgement reads since
+  // the last pass (a block destroyed, and one made again under its id, as
+  // a restored step of history makes its blocks), as each stood before: the
+  // pass compares them with what stands now. Their other changes of the
+  // tree, their page or their marks wait for that comparison.
+  std::vector<BlockStanding> gone;
+  std::unordered_set<ecs::Entity> goneSet;
   // Per judged block (a block or the outermost group it stands for) whether
   // it touches its page.
   std::unordered_map<ecs::Entity, bool> touches;
@@ -57,7 +98,21 @@ struct OutOfPageWatch {
     if (listed.insert(block).second) blocksOfPages[page].push_back(block);
   }
 
-  void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
+  void structureChanged(ecs::Registry& /*reg*/, ecs::Entity e) {
+    if (!goneSet.contains(e)) wholeAgain();
+  }
+  // One of the block's components goes: the first time since the last
+  // pass, the block's standing is kept.
+  void going(ecs::Registry& reg, ecs::Entity e) {
+    if (whole || goneSet.contains(e)) return;
+    // A long list costs more than one whole pass.
+    if (gone.size() > touches.size()) {
+      wholeAgain();
+      return;
+    }
+    goneSet.insert(e);
+    gone.push_back(BlockStanding::of(reg, e));
+  }
   void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
     if (whole) return;
     // A page's box is compared with every block on it: the pass judges
@@ -78,7 +133,7 @@ struct OutOfPageWatch {
   // judged alone (with the group it joins); anything else judges every
   // block again.
   void joined(ecs::Registry& reg, ecs::Entity e) {
-    if (whole) return;
+    if (whole || goneSet.contains(e)) return;
     const auto* children = reg.tryGet<scene::Children>(e);
     if ((children != nullptr && !children->value.empty()) || touches.contains(e) ||
         reg.anyOf<db::Group, db::OutOfPageTag>(e)) {
@@ -92,9 +147,14 @@ struct OutOfPageWatch {
   }
   void wholeAgain() {
     whole = true;
+    clearChanges();
+  }
+  void clearChanges() {
     moved.clear();
     remarked.clear();
     movedPages.clear();
+    gone.clear();
+    goneSet.clear();
   }
 };
 
@@ -178,6 +238,26 @@ bool rejudgeBlocksOfMovedPages(entities::SceneEntitiesService& entities, OutOfPa
   return true;
 }
 
+// The blocks that lost a component since the last pass, compared with how
+// they stand now: one made again where it stood is judged again alone (a
+// page: its blocks, if its box changed), a leaf that went takes its
+// judgement with it (its group's frame, if it changes, judges the group).
+// False for any other change (every block is judged again).
+bool settleGone(const ecs::Registry& reg, OutOfPageWatch& watch) {
+  for (const BlockStanding& then : watch.gone) {
+    const ecs::Entity e = then.block;
+    if (reg.valid(e)) {
+      if (!BlockStanding::of(reg, e).standsAs(then)) return false;
+      (then.isPage ? watch.movedPages : watch.moved).push_back(e);
+      continue;
+    }
+    if (then.children || then.isPage) return false;
+    watch.touches.erase(e);
+    watch.listed.erase(e);
+  }
+  return true;
+}
+
 // Gives `key` the mark its judgement asks for; only judged blocks off
 // their page keep one.
 void applyMark(ecs::Registry& reg, const OutOfPageWatch& watch, ecs::Entity key) {
@@ -250,29 +330,31 @@ void OutOfPageSystem::watch(ecs::Registry& reg) const {
   using Geometry =
       std::integral_constant<decltype(&OutOfPageWatch::geometryChanged), &OutOfPageWatch::geometryChanged>;
   using Mark = std::integral_constant<decltype(&OutOfPageWatch::markChanged), &OutOfPageWatch::markChanged>;
-  const auto allThree = [&](auto type, auto candidate) {
-    using T = typename decltype(type)::type;
-    listen(reg.onConstruct<T>(), candidate);
-    listen(reg.onUpdate<T>(), candidate);
-    listen(reg.onDestroy<T>(), candidate);
-  };
   // A block's world transform and frame: it alone is judged again, unless
   // it goes.
   for (auto sink : {reg.onConstruct<scene::LocalToWorld>(), reg.onUpdate<scene::LocalToWorld>(),
                     reg.onConstruct<db::DesignBlockFrame>(), reg.onUpdate<db::DesignBlockFrame>()}) {
     listen(sink, Geometry{});
   }
-  listen(reg.onDestroy<scene::LocalToWorld>(), Structure{});
-  listen(reg.onDestroy<db::DesignBlockFrame>(), Structure{});
+  using Going = std::integral_constant<decltype(&OutOfPageWatch::going), &OutOfPageWatch::going>;
   using Joined = std::integral_constant<decltype(&OutOfPageWatch::joined), &OutOfPageWatch::joined>;
   for (auto sink : {reg.onConstruct<scene::Parent>(), reg.onConstruct<db::PageRef>()}) listen(sink, Joined{});
-  for (auto sink : {reg.onUpdate<scene::Parent>(), reg.onDestroy<scene::Parent>(), reg.onUpdate<db::PageRef>(),
-                    reg.onDestroy<db::PageRef>()}) {
-    listen(sink, Structure{});
+  for (auto sink : {reg.onUpdate<scene::Parent>(), reg.onUpdate<db::PageRef>()}) listen(sink, Structure{});
+  const auto constructedOrUpdated = [&](auto type) {
+    using T = typename decltype(type)::type;
+    listen(reg.onConstruct<T>(), Structure{});
+    listen(reg.onUpdate<T>(), Structure{});
+  };
+  constructedOrUpdated(std::type_identity<db::Page>{});
+  constructedOrUpdated(std::type_identity<db::Group>{});
+  constructedOrUpdated(std::type_identity<db::GeneratedDesignBlockTag>{});
+  // A block's going, or one of these components', is compared with what
+  // stands in their place at the next pass.
+  for (auto sink : {reg.onDestroy<scene::LocalToWorld>(), reg.onDestroy<db::DesignBlockFrame>(),
+                    reg.onDestroy<scene::Parent>(), reg.onDestroy<db::PageRef>(), reg.onDestroy<db::Page>(),
+                    reg.onDestroy<db::Group>(), reg.onDestroy<db::GeneratedDesignBlockTag>()}) {
+    listen(sink, Going{});
   }
-  allThree(std::type_identity<db::Page>{}, Structure{});
-  allThree(std::type_identity<db::Group>{}, Structure{});
-  allThree(std::type_identity<db::GeneratedDesignBlockTag>{}, Structure{});
   listen(reg.onConstruct<db::OutOfPageTag>(), Mark{});
   listen(reg.onDestroy<db::OutOfPageTag>(), Mark{});
   const_cast<utils::LifeTime&>(lifeTime).add(std::make_unique<entities::ConnectionDisposable>(std::move(connections)));
@@ -283,6 +365,7 @@ void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
   watch(entities.registry);
   OutOfPageWatch& watch = *watch_;
   const utils::FlagScope marking(watch.marking);
+  if (!watch.whole && !settleGone(entities.registry, watch)) watch.wholeAgain();
   if (!watch.whole && !rejudgeBlocksOfMovedPages(entities, watch)) watch.wholeAgain();
   if (watch.whole) {
     judgeEveryBlock(entities, watch);
@@ -290,9 +373,7 @@ void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
     judgeMovedBlocks(entities, watch);
   }
   watch.whole = false;
-  watch.moved.clear();
-  watch.remarked.clear();
-  watch.movedPages.clear();
+  watch.clearChanges();
 }
 
 }  // namespace qor::editor

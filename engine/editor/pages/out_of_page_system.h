@@ -7,9 +7,13 @@
 // or a page (with the group they joined) and the marks that others added or
 // removed; a page whose world transform or frame was written judges every
 // block unless its box is still the one they were judged against (a layout
-// pass writes a page where it stood); any other change of the tree, of a
-// block's page, of a page, of the group or generated marks, or a block
-// going, has the next pass judge every block.
+// pass writes a page where it stood). A block destroyed and made again
+// under its id (as a restored step of history makes its blocks) with the
+// same parent and page, and as much a group, a page or a generated block as
+// before, counts as moved; a leaf that goes leaves its own judgement only.
+// Any other change of the tree, of a block's page, of a page, of the group
+// or generated marks, or a block with children or a page going, has the
+// next pass judge every block.
 #pragma once
 
 #include <memory>

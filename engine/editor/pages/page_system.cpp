@@ -140,12 +140,13 @@ void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWat
 
 // The pages in view that the changed blocks hang below (a page right
 // below a tree's root), into `pages`; false when one of them hangs
-// elsewhere in a tree (a root, a block right below one that is no page),
-// is a root itself or is gone.
+// elsewhere in a tree (a root, a block right below one that is no page)
+// or is a root itself. A block that is gone is reached by no walk: the
+// list of children that named it, if it changed, names its page.
 bool changedPages(const ecs::Registry& reg, const std::vector<Entity>& blocks,
                   const viewport::ViewportCullingService* culling, std::vector<Entity>& pages) {
   for (const Entity block : blocks) {
-    if (!reg.valid(block)) return false;
+    if (!reg.valid(block)) continue;
     Entity below = ecs::nullEntity;
     Entity at = block;
     for (std::size_t steps = reg.alive() + 1; steps > 0; --steps) {

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -36,7 +38,10 @@ struct PageScene {
   const entities::SceneEntitiesService& entities() { return services.get<entities::SceneEntitiesService>(); }
   ecs::Entity placed(ecs::Entity parent, glm::vec2 at, glm::vec2 size) {
     const ecs::Entity e = reg().create();
-    if (parent != ecs::nullEntity) reg().emplace<scene::Parent>(e, scene::Parent{parent});
+    if (parent != ecs::nullEntity) {
+      reg().emplace<scene::Parent>(e, scene::Parent{parent});
+      reg().getOrEmplace<scene::Children>(parent).value.push_back(e);
+    }
     reg().emplace<db::DesignBlockFrame>(e, db::DesignBlockFrame{{0, 0, 0}, {size.x, size.y, 0}});
     reg().emplace<scene::LocalToWorld>(e, glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f)));
     return e;
@@ -48,6 +53,72 @@ struct PageScene {
   }
   bool tagged(ecs::Entity e) { return reg().allOf<db::OutOfPageTag>(e); }
   void run() { OutOfPageSystem().update(services); }
+  void putAt(ecs::Entity e, glm::vec2 at) {
+    reg().replace<scene::LocalToWorld>(e, scene::LocalToWorld{glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f))});
+  }
+  // What a block holds that the judgement reads, to make it again with.
+  struct Held {
+    ecs::Entity block = ecs::nullEntity;
+    std::optional<scene::Parent> parent;
+    std::optional<db::PageRef> pageRef;
+    std::optional<db::DesignBlockFrame> frame;
+    std::optional<scene::LocalToWorld> world;
+    std::optional<scene::Children> children;
+    bool group = false;
+    bool isPage = false;
+    bool mark = false;
+  };
+  Held hold(ecs::Entity e) {
+    auto& r = reg();
+    const auto held = [&r, e](auto type) {
+      using T = typename decltype(type)::type;
+      const T* value = r.tryGet<T>(e);
+      return value != nullptr ? std::optional<T>(*value) : std::nullopt;
+    };
+    return Held{e,
+                held(std::type_identity<scene::Parent>{}),
+                held(std::type_identity<db::PageRef>{}),
+                held(std::type_identity<db::DesignBlockFrame>{}),
+                held(std::type_identity<scene::LocalToWorld>{}),
+                held(std::type_identity<scene::Children>{}),
+                r.allOf<db::Group>(e),
+                r.allOf<db::Page>(e),
+                tagged(e)};
+  }
+  // Makes the block again under its id with what it held, as a restored
+  // step of history does (its mark too with `keepMark`); `change` alters
+  // the block made again. False when another block holds the id's index.
+  bool put(const Held& held, const std::function<void(ecs::Entity)>& change, bool keepMark) {
+    auto& r = reg();
+    const ecs::Entity e = held.block;
+    if (const ecs::Entity made = r.create(e); made != e) {
+      r.destroy(made);
+      return false;
+    }
+    if (held.frame) r.emplace<db::DesignBlockFrame>(e, *held.frame);
+    if (held.world) r.emplace<scene::LocalToWorld>(e, *held.world);
+    if (held.pageRef) r.emplace<db::PageRef>(e, *held.pageRef);
+    if (held.group) r.emplace<db::Group>(e);
+    if (held.isPage) r.emplace<db::Page>(e);
+    if (held.mark && keepMark) r.emplace<db::OutOfPageTag>(e);
+    if (held.children) r.emplace<scene::Children>(e, *held.children);
+    if (held.parent) r.emplace<scene::Parent>(e, *held.parent);
+    if (change) change(e);
+    return true;
+  }
+  // Destroys the block and makes it again.
+  void remake(ecs::Entity e, const std::function<void(ecs::Entity)>& change = {}, bool keepMark = false) {
+    const Held held = hold(e);
+    reg().destroy(e);
+    ASSERT_TRUE(put(held, change, keepMark));
+  }
+  // Destroys a block for good, out of its parent's list of children.
+  void destroy(ecs::Entity e) {
+    if (const auto* parent = reg().tryGet<scene::Parent>(e); parent != nullptr && reg().valid(parent->value)) {
+      std::erase(reg().getOrEmplace<scene::Children>(parent->value).value, e);
+    }
+    reg().destroy(e);
+  }
 
   core::ServiceRegistry services;
   ecs::Entity page = ecs::nullEntity;
@@ -227,10 +298,6 @@ TEST_F(OutOfPage, APageWrittenWhereItStoodJudgesNoBlockAgain) {
   EXPECT_FALSE(tagged(still));
 }
 
-// The marks one system keeps from pass to pass are the marks a new system,
-// judging every block, gives: over seeded random steps that move blocks,
-// groups and pages, write pages where they stand, resize them and add
-// blocks to them.
 // A page whose box changed has its own blocks judged again, not those of
 // the other pages: a block moved off the second page without a signal
 // keeps no mark after the first page grows, and gets one when its own page
@@ -256,8 +323,133 @@ TEST_F(OutOfPage, APageThatChangedJudgesOnlyItsOwnBlocksAgain) {
   EXPECT_TRUE(tagged(theirs));
 }
 
+// A block destroyed and made again under its id (a restored step of
+// history does that) with the same parent, page and marks of a group, a
+// page or a generated block is judged again alone, its group with it; a
+// leaf that goes for good leaves only its own judgement. Anything else
+// judges every block: a block moved without a signal shows which passes
+// judged it.
+TEST_F(OutOfPage, ABlockMadeAgainWhereItStoodIsJudgedAlone) {
+  ecs::Entity second = ecs::nullEntity;
+  struct Case {
+    const char* what;
+    // Changes the scene of `block`, in `group` with `member`; returns the
+    // block that must now be marked.
+    std::function<ecs::Entity(ecs::Entity block, ecs::Entity group, ecs::Entity member)> change;
+    bool judgesEveryBlock;
+  };
+  const Case cases[] = {
+      {"made again where it stood", [&](ecs::Entity block, ecs::Entity, ecs::Entity) {
+         remake(block);
+         return ecs::nullEntity;
+       }, false},
+      {"made again off its page", [&](ecs::Entity block, ecs::Entity, ecs::Entity) {
+         remake(block, [&](ecs::Entity e) { putAt(e, {400, 0}); });
+         return block;
+       }, false},
+      {"made again with a mark", [&](ecs::Entity block, ecs::Entity, ecs::Entity) {
+         remake(block, [&](ecs::Entity e) { reg().emplace<db::OutOfPageTag>(e); });
+         return ecs::nullEntity;
+       }, false},
+      {"the page made again where it stood", [&](ecs::Entity, ecs::Entity, ecs::Entity) {
+         remake(page);
+         return ecs::nullEntity;
+       }, false},
+      {"a member made again off the page, its group grown over there",
+       [&](ecs::Entity, ecs::Entity group, ecs::Entity member) {
+         remake(member, [&](ecs::Entity e) { putAt(e, {400, 0}); });
+         remake(group, [&](ecs::Entity e) { putAt(e, {400, 0}); });
+         return group;
+       }, false},
+      {"a leaf gone", [&](ecs::Entity block, ecs::Entity, ecs::Entity) {
+         destroy(block);
+         return ecs::nullEntity;
+       }, false},
+      {"a member gone", [&](ecs::Entity, ecs::Entity, ecs::Entity member) {
+         destroy(member);
+         return ecs::nullEntity;
+       }, false},
+      {"made and gone within the pass", [&](ecs::Entity, ecs::Entity, ecs::Entity) {
+         destroy(onPage(page, {400, 0}, {5, 5}));
+         return ecs::nullEntity;
+       }, false},
+      {"made again on the other page", [&](ecs::Entity block, ecs::Entity, ecs::Entity) {
+         remake(block, [&](ecs::Entity e) { reg().replace<db::PageRef>(e, db::PageRef{second}); });
+         return block;
+       }, true},
+      {"made again a group", [&](ecs::Entity block, ecs::Entity, ecs::Entity) {
+         remake(block, [&](ecs::Entity e) { reg().emplace<db::Group>(e); });
+         return ecs::nullEntity;
+       }, true},
+      {"made again below the group", [&](ecs::Entity block, ecs::Entity group, ecs::Entity) {
+         remake(block, [&](ecs::Entity e) { reg().replace<scene::Parent>(e, scene::Parent{group}); });
+         return ecs::nullEntity;
+       }, true},
+      {"made again no group", [&](ecs::Entity, ecs::Entity group, ecs::Entity) {
+         remake(group, [&](ecs::Entity e) { reg().remove<db::Group>(e); });
+         return ecs::nullEntity;
+       }, true},
+      {"a group gone", [&](ecs::Entity, ecs::Entity group, ecs::Entity) {
+         destroy(group);
+         return ecs::nullEntity;
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reg().clear();
+    page = placed(ecs::nullEntity, {0, 0}, {100, 100});
+    reg().emplace<db::Page>(page);
+    second = placed(ecs::nullEntity, {200, 0}, {100, 100});
+    reg().emplace<db::Page>(second);
+    const ecs::Entity block = onPage(page, {10, 10}, {20, 20});
+    const ecs::Entity group = onPage(page, {10, 10}, {50, 50});
+    reg().emplace<db::Group>(group);
+    const ecs::Entity member = onPage(group, {10, 10}, {10, 10});
+    const ecs::Entity still = onPage(page, {10, 10}, {20, 20});
+    OutOfPageSystem system;
+    system.update(services);
+    reg().get<scene::LocalToWorld>(still).value = glm::translate(glm::mat4(1.0f), glm::vec3(300, 10, 0));
+    const ecs::Entity off = c.change(block, group, member);
+    system.update(services);
+    EXPECT_EQ(tagged(still), c.judgesEveryBlock);
+    for (const ecs::Entity e : {block, group, member}) {
+      if (reg().valid(e)) {
+        EXPECT_EQ(tagged(e), e == off) << "block " << ecs::toIntegral(e);
+      }
+    }
+  }
+}
+
+// A block that went and comes back under its id on another page (a step
+// of history redone) is judged with that page's blocks when the page
+// changes.
+TEST_F(OutOfPage, ABlockBackUnderItsIdOnAnotherPageFollowsThatPage) {
+  const ecs::Entity second = placed(ecs::nullEntity, {200, 0}, {100, 100});
+  reg().emplace<db::Page>(second);
+  const ecs::Entity block = onPage(page, {210, 10}, {20, 20});
+  OutOfPageSystem system;
+  system.update(services);
+  ASSERT_TRUE(tagged(block));
+  Held held = hold(block);
+  destroy(block);
+  system.update(services);
+  held.pageRef = db::PageRef{second};
+  ASSERT_TRUE(put(held, {}, false));
+  system.update(services);
+  ASSERT_FALSE(tagged(block));
+  reg().replace<db::DesignBlockFrame>(second, db::DesignBlockFrame{{0, 0, 0}, {5, 5, 0}});
+  system.update(services);
+  EXPECT_TRUE(tagged(block));
+}
+
+// The marks one system keeps from pass to pass are the marks a new system,
+// judging every block, gives: over seeded random steps that move blocks,
+// groups and pages, write pages where they stand, resize them, add blocks
+// to them, make blocks and pages again under their ids (where they stood,
+// moved, on another page, below another parent, a group no more or one
+// now) and destroy blocks.
 TEST_F(OutOfPage, KeptMarksEqualAWholeJudgementOverRandomSteps) {
-  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
     PageScene fixture;
     auto& r = fixture.reg();
     const ecs::Entity second = fixture.placed(ecs::nullEntity, {200, 0}, {100, 100});
@@ -272,10 +464,58 @@ TEST_F(OutOfPage, KeptMarksEqualAWholeJudgementOverRandomSteps) {
       if (i % 3 == 1) r.replace<db::PageRef>(e, db::PageRef{second});
       movable.push_back(e);
     }
+    std::vector<PageScene::Held> gone;
     OutOfPageSystem system;
     for (int step = 0; step < 60; ++step) {
-      const ecs::Entity e = movable[random() % movable.size()];
-      switch (random() % 4) {
+      const std::size_t at = random() % movable.size();
+      const ecs::Entity e = movable[at];
+      const glm::vec2 to{coordinate(), coordinate()};
+      switch (random() % 8) {
+        case 7: {
+          // A block that went comes back under its id (the step of history
+          // before its going, restored), on its page or the other.
+          if (gone.empty()) break;
+          PageScene::Held held = gone.back();
+          gone.pop_back();
+          const ecs::Entity otherPage = random() % 2 ? fixture.page : second;
+          if (!held.parent || !r.valid(held.parent->value)) held.parent = scene::Parent{otherPage};
+          if (random() % 2) held.pageRef = db::PageRef{otherPage};
+          const ecs::Entity parent = held.parent->value;
+          const bool put = fixture.put(held, [&](ecs::Entity again) {
+            r.getOrEmplace<scene::Children>(parent).value.push_back(again);
+          }, random() % 2 != 0);
+          if (put) movable.push_back(held.block);
+          break;
+        }
+        case 4:
+          // The step of history before a move, restored.
+          fixture.remake(e, [&](ecs::Entity again) { fixture.putAt(again, to); }, random() % 2 != 0);
+          break;
+        case 5: {
+          // Made again otherwise.
+          const ecs::Entity otherPage = random() % 2 ? fixture.page : second;
+          const unsigned how = random() % 4;
+          fixture.remake(e, [&](ecs::Entity again) {
+            if (how == 0) r.emplaceOrReplace<db::PageRef>(again, db::PageRef{otherPage});
+            if (how == 1 && r.allOf<db::Group>(again)) r.remove<db::Group>(again);
+            if (how == 1 && !r.anyOf<db::Group, db::Page>(again)) r.emplace<db::Group>(again);
+            if (how == 2 && !r.allOf<db::Page>(again)) r.emplaceOrReplace<scene::Parent>(again, scene::Parent{otherPage});
+          }, how == 3);
+          break;
+        }
+        case 6: {
+          // A leaf goes for good; else a block is made and goes within
+          // the pass.
+          const auto* children = r.tryGet<scene::Children>(e);
+          if (!r.allOf<db::Page>(e) && (children == nullptr || children->value.empty())) {
+            gone.push_back(fixture.hold(e));
+            fixture.destroy(e);
+            movable.erase(movable.begin() + static_cast<std::ptrdiff_t>(at));
+          } else {
+            fixture.destroy(fixture.onPage(random() % 2 ? fixture.page : second, to, {20, 20}));
+          }
+          break;
+        }
         case 3: {
           // A new block joins a page, judged alone; the resizes of its page
           // later judge it again.

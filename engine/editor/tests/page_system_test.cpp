@@ -142,6 +142,12 @@ TEST_F(PageSystemTest, PagesInViewAreWalkedAgainOnlyAfterAChange) {
   const Case cases[] = {
       {"nothing changed", [] {}, false, root},
       {"a block added elsewhere", [&] { add(root); }, true, page},
+      {"a block of another page made and destroyed", [&] {
+         const Entity gone = reg().create();
+         reg().emplace<scene::Children>(gone);
+         reg().emplace<scene::Parent>(gone, scene::Parent{otherPage});
+         reg().destroy(gone);
+       }, false, root},
       {"the page's own page changed",
        [&] { reg().emplaceOrReplace<designblocks::PageRef>(page, designblocks::PageRef{otherPage}); }, true,
        otherPage},
@@ -179,16 +185,19 @@ TEST_F(PageSystemTest, WithoutTheWatchEveryPassSearchesTheTree) {
 }
 
 // Seeded random edits within pages (blocks and groups added, moved to
-// another page, detached, reordered; now and then a page in a group, a
-// marked page decoration, a new page), passes after which only the pages the
-// changes hang below are walked: every block's page and decoration mark
-// are what a walk of every page gives.
+// another page, detached, reordered, destroyed and made again under their
+// ids, destroyed for good; now and then a page in a group, a marked page
+// decoration, a new page), passes after which only the pages the changes
+// hang below are walked: every block's page and decoration mark are what a
+// walk of every page gives.
 TEST_F(PageSystemTest, SeededPageEditsGiveWhatAWalkOfEveryPageGives) {
   auto& watch = services.add(std::make_unique<PageTreeWatch>());
   const auto below = [this](Entity top) {
     std::vector<Entity> all{top};
     for (std::size_t i = 0; i < all.size(); ++i) {
-      for (const Entity c : reg().get<scene::Children>(all[i]).value) all.push_back(c);
+      for (const Entity c : reg().get<scene::Children>(all[i]).value) {
+        if (reg().valid(c)) all.push_back(c);
+      }
     }
     return all;
   };
@@ -214,7 +223,7 @@ TEST_F(PageSystemTest, SeededPageEditsGiveWhatAWalkOfEveryPageGives) {
       const Entity page = pages[pick(pages.size())];
       const std::vector<Entity> blocks = below(page);
       const Entity block = blocks[pick(blocks.size())];
-      const unsigned choice = random() % 16;
+      const unsigned choice = random() % 19;
       if (choice < 5 || block == page) {
         add(block);
       } else if (choice < 8) {
@@ -244,6 +253,30 @@ TEST_F(PageSystemTest, SeededPageEditsGiveWhatAWalkOfEveryPageGives) {
         add(decoration);
       } else if (choice == 14) {
         pages.push_back(addPage(root));
+      } else if (choice == 15 && block != page) {
+        // Destroyed and made again under its id with its parent and
+        // children, as a restored step of history makes a block: it comes
+        // without its page and mark.
+        const Entity parent = reg().get<scene::Parent>(block).value;
+        const std::vector<Entity> children = reg().get<scene::Children>(block).value;
+        const bool isPage = reg().allOf<designblocks::PageTag>(block);
+        reg().destroy(block);
+        ASSERT_EQ(reg().create(block), block);
+        reg().emplace<scene::Children>(block, scene::Children{children});
+        if (isPage) reg().emplace<designblocks::PageTag>(block);
+        reg().emplace<scene::Parent>(block, scene::Parent{parent});
+      } else if (choice == 16 && block != page) {
+        // Destroyed for good with the blocks below it, its parent's list
+        // left naming it or not.
+        const Entity parent = reg().get<scene::Parent>(block).value;
+        if (pick(2) == 0) reg().patch<scene::Children>(parent, [&](scene::Children& c) { std::erase(c.value, block); });
+        for (const Entity e : below(block)) reg().destroy(e);
+        std::erase_if(pages, [&](Entity p) { return !reg().valid(p); });
+      } else if (choice == 17) {
+        // Made and destroyed within the pass.
+        const Entity gone = add(block);
+        reg().patch<scene::Children>(block, [&](scene::Children& c) { std::erase(c.value, gone); });
+        reg().destroy(gone);
       } else {
         continue;
       }
