@@ -1,14 +1,17 @@
 // A step whose kept scene is taken anew once the passes after it changed no
 // document (refreshKeptSnapshot) undoes and redoes to the same scenes as one
 // that keeps the scene it was taken of: seeded walks of moves, resizes, new
-// and destroyed graphics, undo steps, undos, redos, moves without a step and
-// changes of the page titles (which no document holds), run side by side in
-// two engines, one of
-// them looking for a refresh after every pass whatever the kept copies take.
-// Where assertions are compiled in, each refresh also checks that the
-// document the step writes stays the one it was taken of.
+// and destroyed graphics, graphics moved to another page or another place
+// among their siblings, groups made and dissolved, undo steps, undos, redos,
+// moves without a step and changes of the page titles (which no document
+// holds), run side by side in two engines, one of them looking for a
+// refresh after every pass whatever the kept copies take. Where assertions
+// are compiled in, each refresh also checks that the document the step
+// writes stays the one it was taken of, and that the order of the blocks
+// told from the places that changed since the step is the whole order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <random>
@@ -54,8 +57,9 @@ struct Side {
     }
   }
 
-  // Every graphic as the host reads it: whether it exists, where it stands
-  // and how wide it is.
+  // Every graphic as the host reads it: whether it exists, where it stands,
+  // how wide it is, and its parent's place among the pages (or that it is
+  // not a page) and its own among its siblings.
   std::string state() {
     std::string text;
     for (const Block graphic : graphics) {
@@ -64,9 +68,18 @@ struct Side {
         continue;
       }
       text += std::to_string(api->getPositionX(graphic).value()) + "," + std::to_string(api->getWidth(graphic).value()) +
-              ";";
+              "," + placeOf(graphic) + ";";
     }
     return text;
+  }
+
+  std::string placeOf(Block graphic) {
+    const auto parent = api->getParent(graphic);
+    if (!parent.hasValue()) return "-";
+    const auto page = std::find(pages.begin(), pages.end(), parent.value());
+    const auto siblings = api->getChildren(parent.value()).value();
+    const auto at = std::find(siblings.begin(), siblings.end(), graphic) - siblings.begin();
+    return (page == pages.end() ? std::string("g") : std::to_string(page - pages.begin())) + "/" + std::to_string(at);
   }
 
   std::unique_ptr<QOR> api = makeFacade();
@@ -84,8 +97,9 @@ TEST_P(HistoryKeptRefreshTest, RefreshedStepsUndoAndRedoToTheScenesOfStepsKeptAs
   Side kept(false);
   bool titled = true;
   for (int op = 0; op < 80; ++op) {
-    const unsigned kind = random() % 9;
+    const unsigned kind = random() % 13;
     const std::size_t graphic = random() % refreshed.graphics.size();
+    const std::size_t other = random() % refreshed.graphics.size();
     const std::size_t page = random() % refreshed.pages.size();
     const float value = float(random() % 100);
     for (Side* side : {&refreshed, &kept}) {
@@ -117,6 +131,31 @@ TEST_P(HistoryKeptRefreshTest, RefreshedStepsUndoAndRedoToTheScenesOfStepsKeptAs
           break;
         case 7:
           (void)api.redo();
+          break;
+        case 8:
+          // To another page, or back to the front of its own.
+          if (api.isValid(block)) (void)api.appendChild(side->pages[page], block);
+          (void)api.addUndoStep();
+          break;
+        case 9:
+          if (api.isValid(block)) (void)api.insertChild(api.getParent(block).value(), block, 0);
+          (void)api.addUndoStep();
+          break;
+        case 10:
+          // Two graphics of one page grouped (the group is a block no
+          // graphic of the walk names), or a group dissolved.
+          if (api.isValid(block) && api.isValid(side->graphics[other]) && graphic != other &&
+              api.getParent(block).value() == api.getParent(side->graphics[other]).value()) {
+            (void)api.group({block, side->graphics[other]});
+          }
+          (void)api.addUndoStep();
+          break;
+        case 11:
+          if (api.isValid(block) && api.getParent(block).hasValue() &&
+              std::find(side->pages.begin(), side->pages.end(), api.getParent(block).value()) == side->pages.end()) {
+            (void)api.ungroup(api.getParent(block).value());
+          }
+          (void)api.addUndoStep();
           break;
         default:
           // An edit the host takes no step of: the current step's document

@@ -586,6 +586,21 @@ std::optional<std::vector<Entity>> Registry::changedWhere(const KeptState& state
   return changed;
 }
 
+std::optional<std::vector<std::uint32_t>> Registry::placesChangedSince(const KeptState& state, TypeId type) const {
+  const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
+  if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
+  std::vector<std::uint32_t> places;
+  const StorageBase* live = storage(type);
+  if (live == nullptr) return places;
+  // A storage made after the state is empty there.
+  if (live->order_ >= state.storageCount_) {
+    if (!live->empty()) return std::nullopt;
+    return places;
+  }
+  if (!notedPlaces(at, live->order_, places)) return std::nullopt;
+  return places;
+}
+
 void Registry::readUnkept(const std::function<void()>& read) {
   const bool wasKeeping = keeping_;
   setKeeping(false);

@@ -147,6 +147,12 @@ class Registry {
                                                   std::span<const TypeId> ignored = {}) const;
   // The same, looking only at the storages of the types in `only`.
   std::optional<std::vector<Entity>> changedSinceIn(const KeptState& state, std::span<const TypeId> only) const;
+  // The packed places of the storage of `type` whose entity may stand
+  // otherwise in the kept state than now, sorted, once each (every other
+  // place holds the same entity either side); none where the storage holds
+  // the same entities in the same order. Nullopt where any place may, or
+  // for a state that is not usable or not this registry's.
+  std::optional<std::vector<std::uint32_t>> placesChangedSince(const KeptState& state, TypeId type) const;
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }

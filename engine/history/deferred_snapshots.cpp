@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/ecs/registry.h"
@@ -53,6 +54,20 @@ std::span<const ecs::TypeId> derivedTypes() {
       ecs::typeId<scene::LocalToWorld>(),
   };
   return derived;
+}
+
+// The derived types and the marks of a step to take, which the scene holds
+// when its step is kept and loses once the step is taken: no document holds
+// them.
+std::span<const ecs::TypeId> typesNoDocumentHolds() {
+  static const std::vector<ecs::TypeId> types = [] {
+    std::vector<ecs::TypeId> all(derivedTypes().begin(), derivedTypes().end());
+    all.push_back(ecs::typeId<NeedsHistorySnapshotTag>());
+    all.push_back(ecs::typeId<HistoryEditName>());
+    all.push_back(ecs::typeId<IncludeCameraStateInSnapshotTag>());
+    return all;
+  }();
+  return types;
 }
 
 struct SnapshotPlace {
@@ -175,7 +190,7 @@ void refreshKeptSnapshot(core::ServiceRegistry& services, const DeferredSnapshot
   }
   deferred->lookedAtBytes = bytes;
   if (!services.get<serialize::ISerializer>().holdKeptSceneOrder(services, *deferred->state, deferred->scene,
-                                                                 derivedTypes())) {
+                                                                 typesNoDocumentHolds())) {
     return;
   }
   // The copies the old state held go with it, once no other state needs

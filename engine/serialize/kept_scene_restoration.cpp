@@ -91,16 +91,24 @@ std::string withoutSiblingOrder(std::string_view text) {
 // records. A side answers only while the registry holds what it was made of.
 class SceneSide {
  public:
-  SceneSide(core::ServiceRegistry& services, Entity scene)
-      : services_(services), entities_(services.get<entities::SceneEntitiesService>()) {
-    written_ = blocksToWrite(entities_.registry, sceneToWrite(entities_.registry, scene));
+  // The blocks to write listed whole, or (`perBlock`, for a scene that is
+  // not the null entity) none listed, each told from itself when asked.
+  SceneSide(core::ServiceRegistry& services, Entity scene, bool perBlock = false)
+      : services_(services),
+        entities_(services.get<entities::SceneEntitiesService>()),
+        scene_(sceneToWrite(entities_.registry, scene)),
+        perBlock_(perBlock) {
+    if (perBlock_) return;
+    written_ = blocksToWrite(entities_.registry, scene_);
     writtenSet_.start();
     for (const Entity e : written_) writtenSet_.mark(e);
   }
 
   const std::vector<Entity>& written() const { return written_; }
   const ecs::EntityMarks& writtenSet() const { return writtenSet_; }
-  bool writes(Entity e) const { return writtenSet_.marked(e); }
+  bool writes(Entity e) const {
+    return perBlock_ ? isBlockToWrite(entities_.registry, scene_, e) : writtenSet_.marked(e);
+  }
 
   // Records each written block of `blocks` not recorded yet. Throws when a
   // block cannot be written.
@@ -145,6 +153,8 @@ class SceneSide {
 
   core::ServiceRegistry& services_;
   entities::SceneEntitiesService& entities_;
+  Entity scene_;
+  bool perBlock_;
   std::vector<Entity> written_;
   ecs::EntityMarks writtenSet_;
   std::unordered_map<Entity, BlockRecord> records_;
@@ -529,6 +539,9 @@ struct DocumentOutline {
   std::vector<Entity> order;
   std::vector<Entity> selection;
   std::unordered_map<Entity, BlockRecord> records;
+  // Of the design blocks at the places asked for: each written one, the
+  // null entity for a place past the blocks or of a block not written.
+  std::vector<Entity> writtenAt;
 };
 
 // Whether two lists of blocks, each naming a block once, name the same.
@@ -541,17 +554,69 @@ bool sameBlocks(const std::vector<Entity>& a, const std::vector<Entity>& b) {
   return std::all_of(a.begin(), a.end(), [&](Entity e) { return named.marked(e); });
 }
 
-DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const std::vector<Entity>& candidates) {
+// The records of the candidates and the selection; with `places`, the
+// design blocks written there, and without, every block in the order.
+DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const std::vector<Entity>& candidates,
+                          const std::vector<std::uint32_t>* places) {
+  const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   DocumentOutline outline;
-  SceneSide side(services, scene);
+  SceneSide side(services, scene, places != nullptr);
   side.record(candidates);
   for (const Entity e : candidates) {
     if (const BlockRecord* record = side.find(e)) outline.records.emplace(e, *record);
   }
-  outline.order = side.written();
-  outline.selection = selectionToWrite(services.get<entities::SceneEntitiesService>().registry);
+  outline.selection = selectionToWrite(registry);
+  if (places == nullptr) {
+    outline.order = side.written();
+    return outline;
+  }
+  const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
+  for (const std::uint32_t pos : *places) {
+    const Entity e = blocks != nullptr && pos < blocks->size() ? blocks->at(pos) : ecs::nullEntity;
+    outline.writtenAt.push_back(e != ecs::nullEntity && side.writes(e) ? e : ecs::nullEntity);
+  }
   return outline;
 }
+
+// Both sides' outlines: false where one does not read.
+bool readOutlines(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
+                  const std::vector<Entity>& candidates, const std::vector<std::uint32_t>* places,
+                  DocumentOutline& then, DocumentOutline& now) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  Result<void> read = detailError("the kept state is gone");
+  registry.withKeptState(state, [&] {
+    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, candidates, places); });
+  });
+  if (!read) return false;
+  registry.readUnkept(
+      [&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, candidates, places); }); });
+  return static_cast<bool>(read);
+}
+
+// holdKeptSceneOrder over the whole order of both sides.
+bool holdWholeOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
+                    const std::vector<Entity>& candidates) {
+  DocumentOutline then;
+  DocumentOutline now;
+  if (!readOutlines(services, state, scene, candidates, nullptr, then, now) || then.records != now.records ||
+      then.selection != now.selection || !sameBlocks(then.order, now.order)) {
+    return false;
+  }
+  if (then.order != now.order) holdInWrittenOrder(services.get<entities::SceneEntitiesService>().registry, then.order);
+  return true;
+}
+
+#ifndef NDEBUG
+// The order told from the changed places is the whole one.
+void checkSameOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::vector<Entity> then;
+  registry.withKeptState(state, [&] { then = blocksToWrite(registry, scene); });
+  if (then != blocksToWrite(registry, scene)) {
+    utils::abortWithMessage("A kept scene told to list its blocks as now lists {} of them otherwise", then.size());
+  }
+}
+#endif
 
 }  // namespace
 
@@ -560,18 +625,26 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
   if (!candidates) return false;
+  // The design blocks stand at the same places either side but where the
+  // storage noted a change; a block not among the candidates is written on
+  // both sides or on neither, and so is a candidate of the same records. The
+  // orders are the same where each changed place holds the same written
+  // block either side, or none: only where not, or where the places are
+  // not known, are the whole orders compared.
+  const std::optional<std::vector<std::uint32_t>> places =
+      scene == ecs::nullEntity ? std::nullopt
+                               : registry.placesChangedSince(state, ecs::typeId<designblocks::DesignBlockTag>());
+  if (!places) return holdWholeOrder(services, state, scene, *candidates);
   DocumentOutline then;
   DocumentOutline now;
-  Result<void> read = detailError("the kept state is gone");
-  registry.withKeptState(state, [&] {
-    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, *candidates); });
-  });
-  if (!read) return false;
-  registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, *candidates); }); });
-  if (!read || then.records != now.records || then.selection != now.selection || !sameBlocks(then.order, now.order)) {
+  if (!readOutlines(services, state, scene, *candidates, &*places, then, now) || then.records != now.records ||
+      then.selection != now.selection) {
     return false;
   }
-  if (then.order != now.order) holdInWrittenOrder(registry, then.order);
+  if (then.writtenAt != now.writtenAt) return holdWholeOrder(services, state, scene, *candidates);
+#ifndef NDEBUG
+  checkSameOrder(services, state, scene);
+#endif
   return true;
 }
 

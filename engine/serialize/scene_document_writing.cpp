@@ -97,24 +97,32 @@ Entity sceneToWrite(const ecs::Registry& registry, Entity scene) {
   return scene;
 }
 
+namespace {
+
+// Whether the document of `scene` holds the design block `e`.
+bool writesDesignBlock(const ecs::Registry& registry, Entity scene, Entity e) {
+  if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) || isPageTitle(registry, e)) return false;
+  if (registry.allOf<scene::SceneTag>(e)) return e == scene;
+  if (registry.allOf<designblocks::RenderBlockTag>(e)) return true;
+  const auto* ref = registry.tryGet<scene::SceneRef>(e);
+  return !ref || ref->value == scene;
+}
+
+}  // namespace
+
 std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene) {
   std::vector<Entity> elements;
   const auto* tags = registry.findStorage<designblocks::DesignBlockTag>();
   for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
     const Entity e = tags->at(pos - 1);
-    if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) || isPageTitle(registry, e)) continue;
-    if (registry.allOf<scene::SceneTag>(e)) {
-      if (e == scene) elements.push_back(e);
-      continue;
-    }
-    if (registry.allOf<designblocks::RenderBlockTag>(e)) {
-      elements.push_back(e);
-      continue;
-    }
-    const auto* ref = registry.tryGet<scene::SceneRef>(e);
-    if (!ref || ref->value == scene) elements.push_back(e);
+    if (writesDesignBlock(registry, scene, e)) elements.push_back(e);
   }
   return elements;
+}
+
+bool isBlockToWrite(const ecs::Registry& registry, Entity scene, Entity e) {
+  const auto* tags = registry.findStorage<designblocks::DesignBlockTag>();
+  return tags != nullptr && tags->contains(e) && writesDesignBlock(registry, scene, e);
 }
 
 std::optional<std::string> unregisteredTypeToWrite(const ecs::Registry& registry,

@@ -32,6 +32,8 @@ Entity sceneToWrite(const ecs::Registry& registry, Entity scene);
 // the design blocks of that scene or of none (neither generated nor page
 // titles) and every render block.
 std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene);
+// Whether blocksToWrite(`scene`) lists `e`, told from `e` alone.
+bool isBlockToWrite(const ecs::Registry& registry, Entity scene, Entity e);
 // Holds `written`, blocks listed as blocksToWrite lists them, so that it
 // lists them in that order again, whatever order they were made in since;
 // the other blocks stay where they are held.

@@ -614,11 +614,40 @@ std::string heldByIndex(const Registry& registry, const std::vector<Entity>& all
   return wrong;
 }
 
+// The packed places of T's storage that hold other entities in the state
+// than now and that placesChangedSince leaves out (all of them are left out
+// where it names none).
+template <typename T>
+std::string placesLeftOut(Registry& registry, const KeptState& state) {
+  const std::optional<std::vector<std::uint32_t>> places = registry.placesChangedSince(state, typeId<T>());
+  if (!places) return "";
+  if (!std::is_sorted(places->begin(), places->end()) ||
+      std::adjacent_find(places->begin(), places->end()) != places->end()) {
+    return "places not sorted once each";
+  }
+  const auto packed = [&] {
+    const auto* storage = registry.findStorage<T>();
+    return storage == nullptr ? std::vector<Entity>() : std::vector<Entity>(storage->packed().begin(), storage->packed().end());
+  };
+  std::vector<Entity> then;
+  registry.withKeptState(state, [&] { then = packed(); });
+  const std::vector<Entity> now = packed();
+  std::string wrong;
+  for (std::size_t pos = 0; pos < std::max(then.size(), now.size()); ++pos) {
+    const bool same = pos < then.size() && pos < now.size() && then[pos] == now[pos];
+    if (!same && !std::binary_search(places->begin(), places->end(), static_cast<std::uint32_t>(pos))) {
+      wrong += std::to_string(pos) + ";";
+    }
+  }
+  return wrong;
+}
+
 // Seeded walks of stores, erasures, moves of whole storages and entities
 // made under their old ids, states kept and let go on the way: each state
-// comes back as it was, its index holds exactly its entities, and the
-// entities changed since it are exactly those that differ, however the
-// places that changed were noted.
+// comes back as it was, its index holds exactly its entities, the entities
+// changed since it are exactly those that differ, however the places that
+// changed were noted, and the places told changed since it are all those
+// whose entity differs.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
   for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
@@ -643,6 +672,9 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
           wrong = heldByIndex(registry, all, states[i].second);
         }));
         EXPECT_EQ(wrong, "") << at;
+        EXPECT_EQ(placesLeftOut<KeptPosition>(registry, *states[i].first), "") << at;
+        EXPECT_EQ(placesLeftOut<KeptTag>(registry, *states[i].first), "") << at;
+        EXPECT_EQ(placesLeftOut<KeptLater>(registry, *states[i].first), "") << at;
       }
       EXPECT_EQ(contentsOf(registry), now);
       EXPECT_EQ(heldByIndex(registry, all, now), "");
