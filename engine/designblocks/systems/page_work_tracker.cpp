@@ -106,6 +106,7 @@ void PageWorkTracker::connect(core::ServiceRegistry& services) {
   }
   disconnect();
   scene_ = &scene;
+  sceneProps_.keepEvery(scene);
   walk_ = services.getService<DesignBlocksWalkTracker>();
   postLayout_ = services.getService<PostLayoutChangeTracker>();
   // What a page's update and post-layout read of the page, its blocks and
@@ -145,7 +146,9 @@ void PageWorkTracker::connect(core::ServiceRegistry& services) {
   ecs::listenToChanges<TimeOffset, &WorkTracker::recordBlock>(scene, *this, connections_);
   ecs::listenToChanges<PageDurationSourceTag, &WorkTracker::recordBlock>(scene, *this, connections_);
   // What every page reads.
-  ecs::listenToChanges<SceneProps, &WorkTracker::recordAll>(scene, *this, connections_);
+  connections_.emplace_back(scene.onConstruct<SceneProps>().connect<&WorkTracker::recordScenePropsMade>(*this));
+  connections_.emplace_back(scene.onUpdate<SceneProps>().connect<&WorkTracker::recordSceneProps>(*this));
+  connections_.emplace_back(scene.onDestroy<SceneProps>().connect<&WorkTracker::recordScenePropsGone>(*this));
   ecs::listenToChanges<Stack, &WorkTracker::recordAll>(scene, *this, connections_);
   ecs::listenToChanges<Camera, &WorkTracker::recordAll>(scene, *this, connections_);
   ecs::listenToChanges<scene::SceneTag, &WorkTracker::recordAll>(scene, *this, connections_);
@@ -164,6 +167,7 @@ void PageWorkTracker::connect(core::ServiceRegistry& services) {
 
 void PageWorkTracker::disconnect() {
   connections_.clear();
+  sceneProps_.clear();
   stamps_.clear();
   scene_ = nullptr;
   walk_ = nullptr;
@@ -305,6 +309,20 @@ void PageWorkTracker::recordWorld(ecs::Registry& registry, ecs::Entity block) {
 }
 
 void PageWorkTracker::recordAll(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { recordVariable({}); }
+
+void PageWorkTracker::recordScenePropsMade(ecs::Registry& registry, ecs::Entity scene) {
+  sceneProps_.keep(registry, scene);
+  recordAll(registry, scene);
+}
+
+void PageWorkTracker::recordSceneProps(ecs::Registry& registry, ecs::Entity scene) {
+  if (sceneProps_.changedForPages(registry, scene)) recordAll(registry, scene);
+}
+
+void PageWorkTracker::recordScenePropsGone(ecs::Registry& registry, ecs::Entity scene) {
+  sceneProps_.forget(scene);
+  recordAll(registry, scene);
+}
 
 void PageWorkTracker::recordVariable(const std::string& /*name*/) {
   // Every page is asked for once until some page's work is done again.

@@ -39,6 +39,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/designblocks/blocks/design/page_work_marks.h"
+#include "engine/designblocks/systems/scene_props_reads.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 
@@ -87,6 +88,11 @@ class PageWorkTracker final : public PageWorkMarks {
   void recordFrame(ecs::Registry& registry, ecs::Entity block);
   void recordWorld(ecs::Registry& registry, ecs::Entity block);
   void recordAll(ecs::Registry& registry, ecs::Entity entity);
+  // A scene's props made, changed or gone: every page, where its pages
+  // read what changed.
+  void recordScenePropsMade(ecs::Registry& registry, ecs::Entity scene);
+  void recordSceneProps(ecs::Registry& registry, ecs::Entity scene);
+  void recordScenePropsGone(ecs::Registry& registry, ecs::Entity scene);
   void recordVariable(const std::string& name);
 
  private:
@@ -116,6 +122,7 @@ class PageWorkTracker final : public PageWorkMarks {
   DesignBlocksWalkTracker* walk_ = nullptr;
   PostLayoutChangeTracker* postLayout_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
+  ScenePropsReads sceneProps_;
   std::vector<Stamp> stamps_;
   // Starts at 1, so that no work counts as done before it is first done.
   std::uint64_t changes_ = 1;

@@ -54,6 +54,7 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   }
   disconnect();
   scene_ = &scene;
+  sceneProps_.keepEvery(scene);
   entities_ = &services.get<SceneEntitiesService>();
   walk_ = services.getService<DesignBlocksWalkTracker>();
   postLayout_ = services.getService<PostLayoutChangeTracker>();
@@ -70,7 +71,8 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   onChange<layout::Size, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
   onChange<scene::SceneRef, &Tracker::recordUpdateInput>(scene, *this, connections_);
   connections_.emplace_back(scene.onDestroy<scene::SceneRef>().connect<&Tracker::recordUpdateInput>(*this));
-  onChange<SceneProps, &Tracker::recordAll>(scene, *this, connections_);
+  connections_.emplace_back(scene.onConstruct<SceneProps>().connect<&Tracker::recordScenePropsMade>(*this));
+  connections_.emplace_back(scene.onUpdate<SceneProps>().connect<&Tracker::recordSceneProps>(*this));
   onChange<Camera, &Tracker::recordCamera>(scene, *this, connections_);
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
     onChange<settings::QORSettings, &Tracker::recordAll>(main->registry, *this, connections_);
@@ -89,12 +91,22 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
 
 void TextChangeTracker::disconnect() {
   connections_.clear();
+  sceneProps_.clear();
   due_.clear();
   scene_ = nullptr;
   entities_ = nullptr;
   walk_ = nullptr;
   postLayout_ = nullptr;
   variables_ = nullptr;
+}
+
+void TextChangeTracker::recordScenePropsMade(ecs::Registry& registry, ecs::Entity scene) {
+  sceneProps_.keep(registry, scene);
+  noteAllTexts();
+}
+
+void TextChangeTracker::recordSceneProps(ecs::Registry& registry, ecs::Entity scene) {
+  if (sceneProps_.changedForPages(registry, scene)) noteAllTexts();
 }
 
 bool TextChangeTracker::takeUpdateDue(ecs::Entity block) {

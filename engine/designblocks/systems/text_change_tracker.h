@@ -41,6 +41,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/blocks/text/text_update_marks.h"
+#include "engine/designblocks/systems/scene_props_reads.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 #include "engine/entities/entities_service.h"
@@ -89,6 +90,10 @@ class TextChangeTracker final : public TextUpdateMarks {
   void recordPostLayoutInput(ecs::Registry& registry, ecs::Entity entity);
   void recordFillColor(ecs::Registry& registry, ecs::Entity fill);
   void recordAll(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { noteAllTexts(); }
+  // A scene given props, or its props changed: every text, where texts read
+  // what changed.
+  void recordScenePropsMade(ecs::Registry& registry, ecs::Entity scene);
+  void recordSceneProps(ecs::Registry& registry, ecs::Entity scene);
   void recordFinished(const std::string& /*uri*/) { noteAllTexts(); }
   void recordVariable(const std::string& name);
   // A camera changed: the texts whose narrowest width it moves.
@@ -107,6 +112,7 @@ class TextChangeTracker final : public TextUpdateMarks {
   templates::TemplateStringsService* variables_ = nullptr;
   std::uint64_t removalsSeen_ = 0;
   std::vector<ecs::ScopedConnection> connections_;
+  ScenePropsReads sceneProps_;
 };
 
 }  // namespace qor::designblocks

@@ -142,6 +142,37 @@ TEST(PagePassWorkTest, TheFirstUpdateLeavesThePagesAsLaterUpdatesDo) {
 }
 
 
+// The page size a scene's document records is read by no page's or text's
+// work: writing it alone (as the first undo of a built scene does, to what
+// a load of the step's document gives) asks no page for its work again,
+// where a change the pages read asks every page.
+TEST(PagePassWorkTest, TheRecordedPageSizeAloneAsksNoPageForItsWork) {
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    PageBench bench;
+    EngineHarness& h = bench.h;
+    const std::vector<Entity> pages = bench.build(seed, 8);
+    for (int i = 0; i < 20 && h.engine().update(); ++i) {
+    }
+    const std::vector<PageShown> first = bench.shown(pages);
+    const auto* tracker = dynamic_cast<db::PageWorkTracker*>(h.services().getService<db::PageWorkMarks>());
+    ASSERT_NE(tracker, nullptr);
+    const Entity scene = scene::findRootScene(h.scene());
+    const std::uint64_t updates = tracker->doneCount(db::PassWork::update);
+    bench.reg().patch<db::SceneProps>(scene, [](db::SceneProps& props) { props.pageDimensions = {123.0f, 45.0f}; });
+    h.engine().update();
+    EXPECT_EQ(tracker->doneCount(db::PassWork::update), updates);
+    EXPECT_EQ(bench.shown(pages), first);
+    bench.reg().patch<db::SceneProps>(scene, [](db::SceneProps& props) {
+      props.pageDimensions = {67.0f, 89.0f};
+      props.dpi = 150.0f;
+    });
+    h.engine().update();
+    EXPECT_GE(tracker->doneCount(db::PassWork::update), updates + pages.size());
+  }
+}
+
+
 // One random edit of a built scene's pages through the engine: resized,
 // turned, hidden, given margins, destroyed or added, the camera moved, the
 // step recorded, undone or redone.

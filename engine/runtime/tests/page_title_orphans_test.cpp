@@ -78,7 +78,9 @@ TEST(PageTitleOrphans, GoInTheNextUpdateWhereverTheyCameFrom) {
     h.engine().update();
     EXPECT_FALSE(h.scene().registry.valid(orphan));
     for (const Entity other : others) {
-      if (other != orphan) EXPECT_TRUE(h.scene().registry.valid(other));
+      if (other != orphan) {
+        EXPECT_TRUE(h.scene().registry.valid(other));
+      }
     }
   }
 }
