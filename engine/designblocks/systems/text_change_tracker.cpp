@@ -73,6 +73,7 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   connections_.emplace_back(scene.onDestroy<scene::SceneRef>().connect<&Tracker::recordUpdateInput>(*this));
   connections_.emplace_back(scene.onConstruct<SceneProps>().connect<&Tracker::recordScenePropsMade>(*this));
   connections_.emplace_back(scene.onUpdate<SceneProps>().connect<&Tracker::recordSceneProps>(*this));
+  connections_.emplace_back(scene.onDestroy<SceneProps>().connect<&Tracker::forgetSceneProps>(*this));
   onChange<Camera, &Tracker::recordCamera>(scene, *this, connections_);
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
     onChange<settings::QORSettings, &Tracker::recordAll>(main->registry, *this, connections_);
@@ -108,6 +109,8 @@ void TextChangeTracker::recordScenePropsMade(ecs::Registry& registry, ecs::Entit
 void TextChangeTracker::recordSceneProps(ecs::Registry& registry, ecs::Entity scene) {
   if (sceneProps_.changedForPages(registry, scene)) noteAllTexts();
 }
+
+void TextChangeTracker::forgetSceneProps(ecs::Registry& /*registry*/, ecs::Entity scene) { sceneProps_.forget(scene); }
 
 bool TextChangeTracker::takeUpdateDue(ecs::Entity block) {
   if (scene_ == nullptr) return true;

@@ -94,6 +94,9 @@ class TextChangeTracker final : public TextUpdateMarks {
   // what changed.
   void recordScenePropsMade(ecs::Registry& registry, ecs::Entity scene);
   void recordSceneProps(ecs::Registry& registry, ecs::Entity scene);
+  // A scene's props gone: what was kept of them goes too, so that what the
+  // tracker keeps follows the scenes there are, not all there ever were.
+  void forgetSceneProps(ecs::Registry& registry, ecs::Entity scene);
   void recordFinished(const std::string& /*uri*/) { noteAllTexts(); }
   void recordVariable(const std::string& name);
   // A camera changed: the texts whose narrowest width it moves.
