@@ -20,6 +20,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/deferred_snapshots.h"
+#include "engine/history/heard_playback_times.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -88,7 +89,6 @@ struct PresentState {
   // The root scene's design unit, in which the camera's zoom and position
   // are lengths.
   std::optional<types::DesignUnit> unit;
-  std::map<std::string, double> playbackTimes;
 };
 
 std::optional<types::DesignUnit> rootSceneUnit(core::ServiceRegistry& services) {
@@ -118,11 +118,18 @@ PresentState readPresentState(core::ServiceRegistry& services, bool includeCamer
     if (!services.get<serialize::ISerializer>().saveElement(services, camera, *state.camera)) state.camera.reset();
     state.unit = rootSceneUnit(services);
   }
+  return state;
+}
+
+// Every block's playback time by its UUID, for a restoration that may make
+// any block anew.
+std::map<std::string, double> playbackTimesByUuid(ecs::Registry& scene) {
+  std::map<std::string, double> times;
   const ecs::Registry& reading = scene;
   for (const ecs::Entity block : scene.view<db::UUID, db::PlaybackTime>()) {
-    state.playbackTimes[reading.get<db::UUID>(block).value] = reading.get<db::PlaybackTime>(block).value;
+    times[reading.get<db::UUID>(block).value] = reading.get<db::PlaybackTime>(block).value;
   }
-  return state;
+  return times;
 }
 
 // Whether the camera holds the saved one already, hanging under the root
@@ -241,11 +248,23 @@ Result<std::string> snapshotText(core::ServiceRegistry& services, const HistoryS
 Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapshot& snapshot,
                            const std::optional<HistorySnapshot>& previous, bool includeCameraState) {
   PresentState state = readPresentState(services, includeCameraState);
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& scene = sceneEntities.registry;
   // The kept scene of a deferred snapshot comes back block by block where
-  // that leaves what the load of its document leaves; otherwise the
-  // document is loaded (written first when deferred: one that cannot be
-  // written leaves everything as it was).
+  // that leaves what the load of its document leaves, and only the blocks
+  // it reads again may need their times back; otherwise (having changed
+  // nothing) the document is loaded (written first when deferred: one that
+  // cannot be written leaves everything as it was), which makes every block
+  // anew.
+  std::optional<HeardPlaybackTimes> heard(std::in_place, sceneEntities);
+  std::optional<std::map<std::string, double>> times;
+  if (!heard->hearsAll()) {
+    heard.reset();
+    times = playbackTimesByUuid(scene);
+  }
   if (!restoreKeptSnapshotScene(services, snapshot)) {
+    heard.reset();
+    if (!times) times = playbackTimesByUuid(scene);
     auto text = snapshotText(services, snapshot);
     if (!text) return text.error();
     auto loaded = services.get<serialize::ISerializer>().loadSceneInPlace(services, *text, std::nullopt, false);
@@ -254,8 +273,11 @@ Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapsho
   // A step in another design unit brings its own camera: the kept one's
   // zoom and position are lengths of the unit the scene no longer has.
   if (state.camera && state.unit == rootSceneUnit(services)) restoreCamera(services, *state.camera);
-  auto& scene = services.get<entities::SceneEntitiesService>().registry;
-  restorePlaybackTimes(scene, state.playbackTimes);
+  if (heard) {
+    heard->putBack();
+  } else {
+    restorePlaybackTimes(scene, *times);
+  }
   if (previous) showOnlyPreviousPage(services, *previous);
   std::apply([&](const auto&... kept) { (restore(scene, kept), ...); }, state.carried);
   restoreEditMode(services, previous, state.editMode);

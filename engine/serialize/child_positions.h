@@ -1,12 +1,12 @@
 // Where a block stands among its parent's children, for the records of one
-// save. A parent's children are numbered once, the first time one of them is
-// asked for, so that saving n siblings costs n look-ups instead of n
-// searches of n children.
+// save. The first block asked for among a parent's children is searched for;
+// at the second the children are numbered, once, so that saving n siblings
+// costs n look-ups instead of n searches of n children, and saving one
+// block (an element) costs one search, not the numbering of its siblings.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/ecs/entity.h"
 
@@ -27,7 +27,8 @@ class ChildPositions {
  private:
   // By parent and child, both as integers.
   std::unordered_map<std::uint64_t, std::int32_t> places_;
-  std::unordered_set<std::uint32_t> numberedParents_;
+  // The parents asked for, each with whether its children are numbered.
+  std::unordered_map<std::uint32_t, bool> parents_;
 };
 
 }  // namespace qor::serialize

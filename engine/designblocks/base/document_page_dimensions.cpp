@@ -6,6 +6,7 @@
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -90,6 +91,11 @@ ecs::Entity lastRecordedPage(const ecs::Registry& registry, ecs::Entity root) {
     }
     return ecs::nullEntity;
   };
+  // A stack holds the props of its type, as every block holds its type's
+  // from its making on: where no block holds them, no child is a stack to
+  // look through (a scene of free pages lists many).
+  const auto* stacks = registry.findStorage<designblocks::Stack>();
+  if (stacks == nullptr || stacks->empty()) return lastOf(root);
   for (auto child = children->value.rbegin(); child != children->value.rend(); ++child) {
     const auto* type = registry.valid(*child) ? registry.tryGet<designblocks::DesignBlockType>(*child) : nullptr;
     if (type == nullptr || type->key != kRecordedStackKey) continue;

@@ -200,8 +200,13 @@ std::size_t surelyWithinBudget(const settings::QORSettings& settings, StringKind
 // string of each block. Where one is longer, the blocks are checked one by
 // one, so that the refusal names the first string beyond its budget.
 bool allSurelyWithinBudget(const Registry& registry, const settings::QORSettings& settings) {
-  for (const BudgetedString& string : kStrings) {
-    if (string.longest(registry) > surelyWithinBudget(settings, string.kind)) return false;
+  for (auto string = kStrings.begin(); string != kStrings.end(); ++string) {
+    // A text's and a caption's key read the same strings: they are
+    // measured once.
+    const bool measured = std::any_of(kStrings.begin(), string, [&](const BudgetedString& earlier) {
+      return earlier.longest == string->longest && earlier.kind == string->kind;
+    });
+    if (!measured && string->longest(registry) > surelyWithinBudget(settings, string->kind)) return false;
   }
   for (const BudgetedSourceSet& set : kSourceSets) {
     if (set.longest(registry) > surelyWithinBudget(settings, StringKind::Uri)) return false;

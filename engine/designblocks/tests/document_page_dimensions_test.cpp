@@ -11,6 +11,7 @@
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -58,7 +59,9 @@ TEST(DocumentPageDimensions, TheLastPageFoundFromTheEndIsTheLastOfAllPages) {
     if (random() % 10 != 0) reg.emplace<scene::Children>(root);
     for (unsigned i = random() % 8; reg.allOf<scene::Children>(root) && i > 0; --i) {
       if (random() % 3 == 0) {
+        // Holding its type's props, as every stack does.
         const ecs::Entity stack = block(kStackKey);
+        reg.emplace<Stack>(stack);
         reg.get<scene::Children>(root).value.push_back(stack);
         for (unsigned j = random() % 5; j > 0; --j) child(stack);
       } else {
