@@ -4,12 +4,12 @@
 // sets of blocks in.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_slots.h"
 
 namespace qor::scene {
 
@@ -29,7 +29,7 @@ struct SortingOrderScratch {
   std::int32_t total = 0;
   std::int32_t end = 0;
   bool deferred = false;
-  std::vector<ecs::Entity> numbered;
+  ecs::EntitySlots<ecs::Entity> numbered{ecs::nullEntity};
   // The scene's children it numbered, the numbers they start at and how
   // many blocks each holds. A page's numbers run up to the next page's
   // start (the last page's to `end`); those its blocks do not take are
@@ -60,8 +60,8 @@ struct SortingOrderScratch {
   };
   std::vector<PageRange> ranges;
   std::vector<ecs::Entity> fresh;
-  std::vector<ecs::Entity> freshMarks;  // the blocks of `fresh`
-  std::vector<ecs::Entity> seenMarks;   // old blocks of the pages accounted for, and the strays
+  ecs::EntitySlots<ecs::Entity> freshMarks{ecs::nullEntity};  // the blocks of `fresh`
+  ecs::EntitySlots<ecs::Entity> seenMarks{ecs::nullEntity};  // old blocks of the pages accounted for, and the strays
   std::vector<ecs::Entity> seen;        // what seenMarks marks
   std::vector<ecs::Entity> leavers;     // old blocks of the pages that left the tree holding their number
   struct Kept {
@@ -71,20 +71,15 @@ struct SortingOrderScratch {
   std::vector<Kept> kept;  // the strays' numbers across a shift
 };
 
-inline void mark(std::vector<ecs::Entity>& marks, ecs::Entity e) {
-  const std::uint32_t index = ecs::entityIndex(e);
-  if (index >= marks.size()) marks.resize(std::max<std::size_t>(index + 1, marks.size() * 2), ecs::nullEntity);
-  marks[index] = e;
+inline void mark(ecs::EntitySlots<ecs::Entity>& marks, ecs::Entity e) { marks.at(ecs::entityIndex(e)) = e; }
+
+inline bool marked(const ecs::EntitySlots<ecs::Entity>& marks, ecs::Entity e) {
+  const ecs::Entity* at = marks.find(ecs::entityIndex(e));
+  return at != nullptr && *at == e;
 }
 
-inline bool marked(const std::vector<ecs::Entity>& marks, ecs::Entity e) {
-  const std::uint32_t index = ecs::entityIndex(e);
-  return index < marks.size() && marks[index] == e;
-}
-
-inline void unmark(std::vector<ecs::Entity>& marks, ecs::Entity e) {
-  const std::uint32_t index = ecs::entityIndex(e);
-  if (index < marks.size() && marks[index] == e) marks[index] = ecs::nullEntity;
+inline void unmark(ecs::EntitySlots<ecs::Entity>& marks, ecs::Entity e) {
+  if (ecs::Entity* at = marks.find(ecs::entityIndex(e)); at != nullptr && *at == e) *at = ecs::nullEntity;
 }
 
 }  // namespace qor::scene
