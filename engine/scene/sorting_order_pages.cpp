@@ -109,9 +109,9 @@ bool orderOfPage(const ecs::Registry& registry, SortingOrderScratch& scratch, ec
   return true;
 }
 
-// The numbers a page of `count` blocks that outgrew its numbers takes: as
-// many again, so that it grows as far before it moves the numbers after it
-// once more.
+// The numbers a page of `count` blocks that outgrew its numbers takes:
+// twice its count and a few, so that it grows as far again before it moves
+// the numbers after it once more.
 std::int64_t roomFor(std::size_t count) {
   constexpr std::int64_t kLeastRoom = 8;
   return 2 * static_cast<std::int64_t>(count) + kLeastRoom;
