@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_slots.h"
 
 namespace qor::ecs {
 
@@ -40,19 +41,20 @@ class EntityChangeSet {
   bool empty() const { return touched_.size() == forgotten_; }
   // The flags recorded for the entity, 0 for none.
   std::uint8_t flagsOf(Entity entity) const {
-    const std::uint32_t index = entityIndex(entity);
-    if (index >= slot_.size() || slot_[index] == 0) return 0;
-    const EntityChange& change = touched_[slot_[index] - 1];
+    const std::uint32_t* at = slot_.find(entityIndex(entity));
+    if (at == nullptr || *at == 0) return 0;
+    const EntityChange& change = touched_[*at - 1];
     return change.block == entity ? change.flags : 0;
   }
 
  private:
   std::vector<EntityChange> touched_;
   // By entity index: the position of the entity in `touched_` plus one, or 0.
-  std::vector<std::uint32_t> slot_;
+  EntitySlots<std::uint32_t> slot_;
   // The forgotten records in `touched_`.
   std::size_t forgotten_ = 0;
   void closeUp();
+  void clearSlot(Entity entity);
 };
 
 }  // namespace qor::ecs

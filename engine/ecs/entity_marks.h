@@ -2,15 +2,13 @@
 // without allocating: a slot per entity index holds the number of the walk
 // that last marked it and the marked entity (so that another version of the
 // same index is not taken for it). Starting a walk forgets every mark in
-// constant time; the slots grow to the largest index marked.
+// constant time; the slots are made page by page as indexes are marked.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_slots.h"
 
 namespace qor::ecs {
 
@@ -19,22 +17,20 @@ class EntityMarks {
   // Forgets the marks of the previous walk.
   void start() {
     if (++walk_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
+      slots_.reset();
       walk_ = 1;
     }
   }
   // Marks the entity; false when this walk marked it already.
   bool mark(Entity e) {
-    const std::uint32_t index = entityIndex(e);
-    if (index >= slots_.size()) slots_.resize(std::max<std::size_t>(index + 1, slots_.size() * 2));
-    Slot& slot = slots_[index];
+    Slot& slot = slots_.at(entityIndex(e));
     if (slot.walk == walk_ && slot.entity == e) return false;
     slot = Slot{walk_, e};
     return true;
   }
   bool marked(Entity e) const {
-    const std::uint32_t index = entityIndex(e);
-    return index < slots_.size() && slots_[index].walk == walk_ && slots_[index].entity == e;
+    const Slot* slot = slots_.find(entityIndex(e));
+    return slot != nullptr && slot->walk == walk_ && slot->entity == e;
   }
 
  private:
@@ -42,7 +38,7 @@ class EntityMarks {
     std::uint32_t walk = 0;
     Entity entity = nullEntity;
   };
-  std::vector<Slot> slots_;
+  EntitySlots<Slot> slots_;
   std::uint32_t walk_ = 1;
 };
 

@@ -14,6 +14,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/entity_slots.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/layout_change_tracker.h"
@@ -250,7 +251,7 @@ struct FlexboxLayoutService::Impl {
     // The placement (a count of passes) that placed it last.
     std::uint64_t placedIn = 0;
   };
-  std::vector<Leaf> leaves;
+  ecs::EntitySlots<Leaf> leaves;
   std::size_t leafCount = 0;
   bool leavesAlone = true;
   // This pass: the leaves no list holds for now, the leaves to place again
@@ -303,10 +304,9 @@ struct FlexboxLayoutService::Impl {
   // The record of a block listed as a leaf (or, with `unlisted`, of one
   // whose list is being built again), else null.
   Leaf* leafOf(ecs::Entity entity, bool unlisted = false) {
-    const std::uint32_t index = ecs::entityIndex(entity);
-    if (index >= leaves.size() || leaves[index].entity != entity) return nullptr;
-    Leaf& leaf = leaves[index];
-    return unlisted || leaf.host != ecs::nullEntity ? &leaf : nullptr;
+    Leaf* leaf = leaves.find(ecs::entityIndex(entity));
+    if (leaf == nullptr || leaf->entity != entity) return nullptr;
+    return unlisted || leaf->host != ecs::nullEntity ? leaf : nullptr;
   }
   const Leaf* leafOf(ecs::Entity entity) const { return const_cast<Impl*>(this)->leafOf(entity); }
   // Takes the node's leaves off its list; a leaf no list takes back by the
@@ -660,11 +660,11 @@ void FlexboxLayoutService::markMeasuredDirty() {
   for (auto& slot : impl_->slots) {
     if (slot.node != nullptr && slot.node->getMeasure() != nullptr) markDirtyUp(slot.node);
   }
-  for (Impl::Leaf& leaf : impl_->leaves) {
-    if (leaf.host == ecs::nullEntity || leaf.style.height) continue;
+  impl_->leaves.forEach([this](Impl::Leaf& leaf) {
+    if (leaf.host == ecs::nullEntity || leaf.style.height) return;
     leaf.heightKnown = false;
     impl_->restyledLeaves.push_back(leaf.entity);
-  }
+  });
 }
 
 void FlexboxLayoutService::removeNode(ecs::Entity block) {
@@ -991,9 +991,7 @@ bool FlexboxLayoutService::listLeaf(core::ServiceRegistry& services, ecs::Entity
   if (!style) return false;
   // Its unlinked node goes now; its host's list differs then.
   if (Impl::Slot* own = impl_->slotOf(leaf)) impl_->release(*own);
-  const std::uint32_t index = ecs::entityIndex(leaf);
-  if (index >= impl_->leaves.size()) impl_->leaves.resize(std::max<std::size_t>(index + 1, impl_->leaves.size() * 2));
-  Impl::Leaf& record = impl_->leaves[index];
+  Impl::Leaf& record = impl_->leaves.at(ecs::entityIndex(leaf));
   if (record.entity != leaf) {
     if (record.entity != ecs::nullEntity) impl_->forget(record);
     record.entity = leaf;
@@ -1114,7 +1112,7 @@ void FlexboxLayoutService::discardNodes() {
   impl_->before.clear();
   impl_->beforeOf.clear();
   impl_->placed.clear();
-  for (Impl::Leaf& leaf : impl_->leaves) leaf = Impl::Leaf{};
+  impl_->leaves.reset();
   impl_->leafCount = 0;
   impl_->unlistedLeaves.clear();
   impl_->restyledLeaves.clear();

@@ -29,7 +29,7 @@ std::int32_t numberOf(const ecs::Registry& registry, ecs::Entity e) {
 
 // The index of the scene's child whose old numbers hold `value`, or kNoPage.
 std::size_t pageIndexAt(const SortingOrderScratch& scratch, std::int32_t value) {
-  if (value < 0 || value >= scratch.total) return kNoPage;
+  if (value < 0 || value >= scratch.end) return kNoPage;
   const auto after = std::upper_bound(scratch.starts.begin(), scratch.starts.end(), value);
   if (after == scratch.starts.begin()) return kNoPage;
   return static_cast<std::size_t>(after - scratch.starts.begin() - 1);
@@ -53,7 +53,7 @@ bool addPage(SortingOrderScratch& scratch, std::size_t index) {
     return true;
   }
   if (!marked(scratch.numbered, page)) return false;
-  PageRange range{page, index, scratch.starts[index], scratch.total};
+  PageRange range{page, index, scratch.starts[index], scratch.end, scratch.counts[index]};
   if (index + 1 < scratch.pages.size()) range.end = scratch.starts[index + 1];
   if (range.start < 0 || range.end <= range.start) return false;
   scratch.ranges.push_back(range);
@@ -109,17 +109,32 @@ bool orderOfPage(const ecs::Registry& registry, SortingOrderScratch& scratch, ec
   return true;
 }
 
+// The numbers a page of `count` blocks that outgrew its numbers takes:
+// twice its count and a few, so that it grows as far again before it moves
+// the numbers after it once more.
+std::int64_t roomFor(std::size_t count) {
+  constexpr std::int64_t kLeastRoom = 8;
+  return 2 * static_cast<std::int64_t>(count) + kLeastRoom;
+}
+
 // Every page's blocks into scratch.fresh (marked in freshMarks), and how
-// far the numbers after each page move.
+// far the numbers after each page move: a page whose blocks outgrew its
+// numbers takes more, one within them keeps them (the rest is room); false
+// when the numbers would grow too large.
 bool orderOfPages(const ecs::Registry& registry, SortingOrderScratch& scratch) {
+  // Far below the largest number: a numbering of the whole scene starts
+  // from 0 again.
+  constexpr std::int64_t kMostNumbers = std::int64_t{1} << 30;
   scratch.fresh.clear();
-  std::int32_t shift = 0;
+  std::int64_t shift = 0;
   for (PageRange& range : scratch.ranges) {
     range.first = scratch.fresh.size();
     if (!orderOfPage(registry, scratch, range.page)) return false;
     range.count = scratch.fresh.size() - range.first;
-    shift += static_cast<std::int32_t>(range.count) - (range.end - range.start);
-    range.shiftAfter = shift;
+    const std::int64_t width = range.end - range.start;
+    if (static_cast<std::int64_t>(range.count) > width) shift += roomFor(range.count) - width;
+    if (scratch.end + shift > kMostNumbers) return false;
+    range.shiftAfter = static_cast<std::int32_t>(shift);
   }
   return true;
 }
@@ -215,7 +230,7 @@ bool accountedFor(const ecs::Registry& registry, SortingOrderScratch& scratch, c
   }
   for (const ecs::Entity e : tracker.changes) accounted += accountLeavers(registry, scratch, seen, e);
   std::size_t old = 0;
-  for (const PageRange& range : scratch.ranges) old += static_cast<std::size_t>(range.end - range.start);
+  for (const PageRange& range : scratch.ranges) old += static_cast<std::size_t>(range.oldCount);
   if (accounted != old) return false;
   std::erase_if(scratch.strays, [&](ecs::Entity e) {
     if (numberOf(registry, e) < 0 || marked(scratch.numbered, e) || marked(scratch.seenMarks, e)) return true;
@@ -318,9 +333,11 @@ void numberFresh(ecs::Registry& registry, SortingOrderScratch& scratch) {
       registry.get<GlobalSortingOrder>(e).value = n++;
       mark(scratch.numbered, e);
     }
+    scratch.total += static_cast<std::int32_t>(range.count) - range.oldCount;
+    scratch.counts[range.index] = static_cast<std::int32_t>(range.count);
     before = range.shiftAfter;
   }
-  // The pages' starts from the first of them on.
+  // The pages' starts from the first that moves on.
   std::int32_t* starts = scratch.starts.data();
   const std::size_t pages = scratch.starts.size();
   before = 0;
@@ -329,9 +346,10 @@ void numberFresh(ecs::Registry& registry, SortingOrderScratch& scratch) {
     const std::size_t stop = k + 1 < scratch.ranges.size() ? scratch.ranges[k + 1].index : pages;
     starts[range.index] += before;
     before = range.shiftAfter;
+    if (before == 0) continue;
     for (std::size_t i = range.index + 1; i < stop; ++i) starts[i] += before;
   }
-  scratch.total += before;
+  scratch.end += before;
 }
 
 }  // namespace
@@ -380,9 +398,16 @@ void noteNumbering(const ecs::Registry& registry, SortingOrderScratch& scratch) 
   scratch.straysKnown = false;
   scratch.pages.clear();
   scratch.starts.clear();
+  scratch.counts.clear();
+  scratch.end = scratch.total;
   if (scratch.culled || scratch.scene == ecs::nullEntity) return;
   if (const auto* children = registry.tryGet<Children>(scratch.scene)) scratch.pages = children->value;
   for (const ecs::Entity page : scratch.pages) scratch.starts.push_back(numberOf(registry, page));
+  // Numbered one after another: each page's blocks reach the next page's start.
+  for (std::size_t i = 0; i < scratch.starts.size(); ++i) {
+    const std::int32_t next = i + 1 < scratch.starts.size() ? scratch.starts[i + 1] : scratch.total;
+    scratch.counts.push_back(next - scratch.starts[i]);
+  }
   const auto* storage = registry.findStorage<GlobalSortingOrder>();
   if (storage != nullptr && storage->size() != static_cast<std::size_t>(scratch.total)) {
     for (const ecs::Entity e : *storage) {

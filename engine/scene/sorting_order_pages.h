@@ -1,9 +1,10 @@
 // Numbering again only the pages of a scene (its children) that the changes
-// since the last numbering touched, as a numbering of the whole scene
-// would: a page a block of which changed, left the tree or lost its number,
-// is numbered again, and the numbers between and after those pages move by
-// as many blocks as the pages before them gained or lost. Blocks that left
-// the tree keep their numbers, as a whole numbering leaves them.
+// since the last numbering touched, in the order a numbering of the whole
+// scene would give: a page a block of which changed, left the tree or lost
+// its number, is numbered again within the numbers it had, up to the next
+// page's start. Only a page that outgrew them takes more (twice what it
+// needs), and the numbers after it move by as many. Blocks that left the
+// tree keep their numbers, as a whole numbering leaves them.
 #pragma once
 
 #include "engine/scene/sorting_order_scratch.h"

@@ -86,7 +86,7 @@ void SortingOrderSystem::update(core::ServiceRegistry& services) const {
   scratch.scene = scenes.size() == 1 ? scenes[0] : ecs::nullEntity;
   scratch.deferred = false;
   scratch.total = 0;
-  std::fill(scratch.numbered.begin(), scratch.numbered.end(), ecs::nullEntity);
+  scratch.numbered.reset();
   for (const ecs::Entity sceneEntity : scenes) {
     auto& stack = scratch.stack;
     stack.clear();

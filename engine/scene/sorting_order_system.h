@@ -8,8 +8,8 @@
 // systemUpdateActive is set while a pass numbers. With a
 // SortingOrderChangeTracker, a pass after which nothing the order depends
 // on changed (nor the pages in view) numbers nothing, and one after changes
-// it can tell by page numbers only those pages again
-// (sorting_order_pages.h).
+// it can tell by page numbers only those pages again, in the same order
+// but not always the same numbers (sorting_order_pages.h).
 #pragma once
 
 #include "engine/core/core_fwd.h"

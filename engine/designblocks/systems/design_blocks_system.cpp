@@ -34,6 +34,7 @@ void copyNewestFirst(const ecs::Registry& reg, std::vector<Entity>& out) {
   out.clear();
   const auto* storage = reg.findStorage<T>();
   if (storage == nullptr) return;
+  out.reserve(storage->size());
   for (std::size_t pos = storage->size(); pos > 0; --pos) out.push_back(storage->at(pos - 1));
 }
 
@@ -340,9 +341,6 @@ class Run {
   void processWaves(Entity root, DesignBlockContext& context, std::vector<Entity>* noted) {
     generator_ = ecs::nullEntity;
     std::vector<Entity> wave;
-    if (const auto* tagged = reg_.findStorage<PendingElementProcessTag>(); tagged != nullptr && !tagged->empty()) {
-      if (const auto* typed = std::as_const(reg_).findStorage<DesignBlockType>()) wave.reserve(typed->size());
-    }
     for (;;) {
       copyNewestFirst<PendingElementProcessTag>(reg_, wave);
       if (wave.empty()) break;

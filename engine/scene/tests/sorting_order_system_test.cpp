@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -221,18 +223,63 @@ std::vector<ecs::Entity> treeOf(const ecs::Registry& registry, ecs::Entity root)
   return all;
 }
 
-// The numbers of every block of the scene's tree and of every other holder
-// of one, by entity (-1: none).
-std::map<ecs::Entity, std::int32_t> numbersOf(const ecs::Registry& registry, ecs::Entity scene) {
+// The numbers of every holder of one, by entity.
+std::map<ecs::Entity, std::int32_t> numbersHeld(const ecs::Registry& registry) {
   std::map<ecs::Entity, std::int32_t> out;
-  for (const ecs::Entity e : treeOf(registry, scene)) out[e] = -1;
   if (const auto* orders = registry.findStorage<GlobalSortingOrder>()) {
-    for (const ecs::Entity e : *orders) out[e] = -1;
-  }
-  for (auto& [e, value] : out) {
-    if (const auto* o = registry.tryGet<GlobalSortingOrder>(e)) value = o->value;
+    for (const ecs::Entity e : *orders) out[e] = registry.get<GlobalSortingOrder>(e).value;
   }
   return out;
+}
+
+// What the readers of the order see of a scene: the blocks of its tree (but
+// the scene) in the order of their numbers, and the holders of a number out
+// of the tree with theirs. A block of the tree without a number, or two
+// with one number (which no reader could order), fail the test.
+struct SeenOrder {
+  std::vector<ecs::Entity> tree;
+  std::map<ecs::Entity, std::int32_t> outside;
+};
+
+SeenOrder seenOrderOf(const ecs::Registry& registry, ecs::Entity scene) {
+  SeenOrder seen;
+  const std::vector<ecs::Entity> blocks = treeOf(registry, scene);
+  const std::set<ecs::Entity> tree(blocks.begin(), blocks.end());
+  std::vector<std::pair<std::int32_t, ecs::Entity>> numbered;
+  for (const ecs::Entity e : blocks) {
+    if (e == scene) continue;
+    const auto* order = registry.tryGet<GlobalSortingOrder>(e);
+    EXPECT_NE(order, nullptr) << "a block of the tree without a number";
+    numbered.emplace_back(order != nullptr ? order->value : -1, e);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  for (std::size_t i = 0; i < numbered.size(); ++i) {
+    if (i > 0) {
+      EXPECT_NE(numbered[i - 1].first, numbered[i].first) << "two blocks of the tree with one number";
+    }
+    seen.tree.push_back(numbered[i].second);
+  }
+  for (const auto& [e, value] : numbersHeld(registry)) {
+    if (!tree.contains(e)) seen.outside[e] = value;
+  }
+  return seen;
+}
+
+// The holders out of the tree after a pass that held a number before it
+// and hold another now.
+std::vector<ecs::Entity> movedOutside(const std::map<ecs::Entity, std::int32_t>& before, const SeenOrder& after) {
+  std::vector<ecs::Entity> moved;
+  for (const auto& [e, value] : after.outside) {
+    if (const auto at = before.find(e); at != before.end() && at->second != value) moved.push_back(e);
+  }
+  return moved;
+}
+
+// The entities of a map of numbers.
+std::vector<ecs::Entity> keysOf(const std::map<ecs::Entity, std::int32_t>& numbers) {
+  std::vector<ecs::Entity> keys;
+  for (const auto& [e, value] : numbers) keys.push_back(e);
+  return keys;
 }
 
 // Destroys the blocks and makes them again under their ids with what they
@@ -431,8 +478,8 @@ bool randomEdit(ecs::Registry& reg, EditedScene& s, std::mt19937& random) {
 // again only the pages a change reaches (now and then the edits of a few
 // passes before one numbering), and by the system numbering the whole
 // scene every pass, the same edits on a registry of its own: after every
-// pass, the numbers of the scene's blocks and of the blocks out of it are
-// the same.
+// pass, the scene's blocks are in the same order, the same blocks out of
+// it hold numbers, and those kept theirs through the pass.
 TEST(SortingOrderSystemSeededTest, PageEditsNumberAsTheWholeScene) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -446,16 +493,24 @@ TEST(SortingOrderSystemSeededTest, PageEditsNumberAsTheWholeScene) {
       const bool edited = randomEdit(tracked.reg(), st, random);
       ASSERT_EQ(edited, randomEdit(whole.reg(), sw, same));
       if (!edited || random() % 3 == 0) continue;
+      const auto trackedBefore = numbersHeld(tracked.reg());
+      const auto wholeBefore = numbersHeld(whole.reg());
       tracked.update();
       whole.update();
-      ASSERT_EQ(numbersOf(tracked.reg(), st.scene), numbersOf(whole.reg(), sw.scene)) << "step " << step;
+      const SeenOrder t = seenOrderOf(tracked.reg(), st.scene);
+      const SeenOrder w = seenOrderOf(whole.reg(), sw.scene);
+      ASSERT_EQ(t.tree, w.tree) << "step " << step;
+      ASSERT_EQ(keysOf(t.outside), keysOf(w.outside)) << "step " << step;
+      ASSERT_EQ(movedOutside(trackedBefore, t), std::vector<ecs::Entity>{}) << "step " << step;
+      ASSERT_EQ(movedOutside(wholeBefore, w), std::vector<ecs::Entity>{}) << "step " << step;
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }
 
 // The common edits number again only the pages they reach: a number
-// spoiled on a page before them stays, and every other number is that of a
-// numbering of the whole scene.
+// spoiled on a page before them stays, and the other blocks are in the
+// order of a numbering of the whole scene.
 TEST(SortingOrderSystemSeededTest, EditsNumberOnlyThePagesTheyReach) {
   struct Case {
     const char* what;
@@ -515,12 +570,83 @@ TEST(SortingOrderSystemSeededTest, EditsNumberOnlyThePagesTheyReach) {
       c.edit(reg, pages);
       n->update();
     }
-    auto numbers = numbersOf(tracked.reg(), tracked.reg().get<Parent>(pages.front()).value);
-    EXPECT_EQ(numbers[spoiled], -7) << "the first page was numbered again";
-    auto expected = numbersOf(whole.reg(), whole.reg().get<Parent>(pages.front()).value);
-    numbers.erase(spoiled);
-    expected.erase(spoiled);
-    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(tracked.reg().get<GlobalSortingOrder>(spoiled).value, -7) << "the first page was numbered again";
+    SeenOrder numbers = seenOrderOf(tracked.reg(), tracked.reg().get<Parent>(pages.front()).value);
+    SeenOrder expected = seenOrderOf(whole.reg(), whole.reg().get<Parent>(pages.front()).value);
+    std::erase(numbers.tree, spoiled);
+    std::erase(expected.tree, spoiled);
+    EXPECT_EQ(numbers.tree, expected.tree);
+    EXPECT_EQ(keysOf(numbers.outside), keysOf(expected.outside));
+  }
+}
+
+// A page that grew once has room: the edits within it (and between two such
+// pages) then move no number of another page, and the blocks are in the
+// order of a numbering of the whole scene.
+TEST(SortingOrderSystemSeededTest, EditsWithinAPagesRoomMoveNoOtherNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(ecs::Registry& reg, const std::vector<ecs::Entity>& pages)> edit;
+  };
+  const auto blockOf = [](ecs::Registry& reg, ecs::Entity page, std::size_t i) {
+    return reg.get<Children>(page).value.at(i);
+  };
+  const Case cases[] = {
+      {"blocks added",
+       [&](auto& reg, const auto& pages) {
+         addTo(reg, pages[1]);
+         addTo(reg, pages[1]);
+       }},
+      {"a block added below a block", [&](auto& reg, const auto& pages) { addTo(reg, blockOf(reg, pages[3], 0)); }},
+      {"a block destroyed",
+       [&](auto& reg, const auto& pages) {
+         const ecs::Entity b = blockOf(reg, pages[1], 2);
+         reg.template patch<Children>(pages[1], [&](Children& c) { std::erase(c.value, b); });
+         reg.destroy(b);
+       }},
+      {"a block detached", [&](auto& reg, const auto& pages) { detach(reg, blockOf(reg, pages[3], 1)); }},
+      {"a block moved to a later page",
+       [&](auto& reg, const auto& pages) { moveTo(reg, blockOf(reg, pages[1], 0), pages[3]); }},
+      {"a block moved to an earlier page",
+       [&](auto& reg, const auto& pages) { moveTo(reg, blockOf(reg, pages[3], 2), pages[1]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Numbered tracked(true);
+    Numbered whole(false);
+    std::vector<ecs::Entity> pages;
+    ecs::Entity scene = ecs::nullEntity;
+    std::map<ecs::Entity, std::int32_t> others;  // the numbers of the blocks not on pages 1 and 3
+    for (Numbered* n : {&tracked, &whole}) {
+      auto& reg = n->reg();
+      scene = reg.create();
+      reg.emplace<SceneTag>(scene);
+      reg.emplace<Children>(scene);
+      pages.clear();
+      for (int p = 0; p < 5; ++p) {
+        pages.push_back(addTo(reg, scene));
+        for (int b = 0; b < 3; ++b) addTo(reg, pages.back());
+      }
+      n->update();
+      addTo(reg, pages[1]);
+      addTo(reg, pages[3]);
+      n->update();
+      if (n == &tracked) {
+        others = numbersHeld(reg);
+        for (const std::size_t p : {1, 3}) {
+          for (const ecs::Entity e : treeOf(reg, pages[p])) others.erase(e);
+        }
+      }
+      c.edit(reg, pages);
+      n->update();
+    }
+    auto after = numbersHeld(tracked.reg());
+    std::erase_if(after, [&](const auto& held) { return !others.contains(held.first); });
+    EXPECT_EQ(after, others);
+    const SeenOrder t = seenOrderOf(tracked.reg(), scene);
+    const SeenOrder w = seenOrderOf(whole.reg(), scene);
+    EXPECT_EQ(t.tree, w.tree);
+    EXPECT_EQ(keysOf(t.outside), keysOf(w.outside));
   }
 }
 
