@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/gfx/core/half_away_rounding.h"
+
 namespace qor::gfx {
 
 namespace {
@@ -24,6 +26,14 @@ constexpr std::array<std::array<char, 5>, 1000> kFractions = [] {
     for (int i = 0; i < places; ++i) table[f][i + 1] = digits[i];
     table[f][4] = char(places + 1);
   }
+  return table;
+}();
+
+// The text of each 256th after the whole number: kFractions' of the
+// thousandth it rounds to, halves up (r / 256 is 125 r / 32 thousandths).
+constexpr std::array<std::array<char, 5>, 256> kGridFractions = [] {
+  std::array<std::array<char, 5>, 256> table{};
+  for (std::size_t r = 0; r < 256; ++r) table[r] = kFractions[(125 * r + 16) / 32];
   return table;
 }();
 
@@ -112,6 +122,22 @@ char* writeThousandths(char* at, double v) {
     thousandths = -thousandths;
   }
   return writeMagnitude(at, static_cast<std::uint64_t>(thousandths));
+}
+
+char* writeGridThousandths(char* at, double v) {
+  const double units = std::isfinite(v) ? roundHalfAway(v * 256.0) : 0.0;
+  // Below 2^40 256ths, k / 256 takes 125 k / 32 thousandths exactly in a
+  // double, which rounds them as the whole number of 256ths and the
+  // thousandth of the rest give them; beyond it (and for what is not a
+  // number) the point is written as any number is.
+  if (!(std::abs(units) < 0x1p40)) return writeThousandths(at, units / 256.0);
+  const auto k = static_cast<long long>(units);
+  if (k < 0) *at++ = '-';
+  const auto magnitude = static_cast<std::uint64_t>(k < 0 ? -k : k);
+  at = writeWhole(at, magnitude >> 8);
+  const auto& fraction = kGridFractions[std::size_t(magnitude & 255)];
+  std::memcpy(at, fraction.data(), 4);
+  return at + fraction[4];
 }
 
 char* writeSpacedThousandths(char* at, double v, bool spaced) {
