@@ -125,19 +125,25 @@ char* writeThousandths(char* at, double v) {
 }
 
 char* writeGridThousandths(char* at, double v) {
-  const double units = std::isfinite(v) ? roundHalfAway(v * 256.0) : 0.0;
-  // Below 2^40 256ths, k / 256 takes 125 k / 32 thousandths exactly in a
-  // double, which rounds them as the whole number of 256ths and the
-  // thousandth of the rest give them; beyond it (and for what is not a
-  // number) the point is written as any number is.
-  if (!(std::abs(units) < 0x1p40)) return writeThousandths(at, units / 256.0);
-  const auto k = static_cast<long long>(units);
-  if (k < 0) *at++ = '-';
+  const double units = v * 256.0;
+  // Beyond 2^40 256ths (and for what is not a number) the point is written
+  // as any number is.
+  if (!(std::abs(units) < 0x1p40)) return writeThousandths(at, std::isfinite(v) ? roundHalfAway(units) / 256.0 : 0.0);
+  // Rounded as roundHalfAway rounds, in whole numbers: the fraction of a
+  // number below 2^52 is exact.
+  const auto whole = static_cast<long long>(units);
+  const double fraction = units - double(whole);
+  const long long k = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+  // k / 256 takes 125 k / 32 thousandths exactly in a double, which rounds
+  // them as the whole number of 256ths and the thousandth of the rest give
+  // them.
+  *at = '-';
+  at += k < 0 ? 1 : 0;
   const auto magnitude = static_cast<std::uint64_t>(k < 0 ? -k : k);
   at = writeWhole(at, magnitude >> 8);
-  const auto& fraction = kGridFractions[std::size_t(magnitude & 255)];
-  std::memcpy(at, fraction.data(), 4);
-  return at + fraction[4];
+  const auto& fraction256 = kGridFractions[std::size_t(magnitude & 255)];
+  std::memcpy(at, fraction256.data(), 4);
+  return at + fraction256[4];
 }
 
 char* writeSpacedThousandths(char* at, double v, bool spaced) {
