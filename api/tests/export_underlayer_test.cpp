@@ -21,10 +21,10 @@
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/strip_union.h"
 #include "engine/gfx/pathops/tests/area_measures.h"
-#include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/global_scopes.h"
@@ -47,6 +47,14 @@ class UnderlayerTest : public AppearanceTest {
     return toBlock(exports::createUnderlayerForPage(services(), toEntity(page), options));
   }
   std::vector<Block> children() { return qor().getChildren(page).value(); }
+  // The outline the underlayer's shape gives it (in the graphic's frame)
+  // once the scene is brought up to date, as the export draws it.
+  gfx::Path outlineOf(Block under) {
+    qor().update();
+    const auto* cache = reg().tryGet<db::CachedShapePath>(toEntity(under));
+    EXPECT_TRUE(cache != nullptr && cache->path != nullptr);
+    return cache != nullptr && cache->path != nullptr ? *cache->path : gfx::Path();
+  }
   // A filled graphic of the shape type on the page.
   Block filled(const std::string& shapeType, float x, float y, float w, float h) {
     const Block block = graphic();
@@ -104,10 +112,8 @@ TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentOverIt) {
   EXPECT_NEAR(position.top.value, 20, 1);
   EXPECT_NEAR(size.width.value, 100, 1);
   EXPECT_NEAR(size.height.value, 50, 1);
-  const Block shape = qor().getShape(under).value();
-  const auto& vector = reg().get<db::VectorPath>(toEntity(shape));
-  const gfx::Rect bounds = gfx::parseSvgPathData(vector.path).value().bounds();
-  expectRectNear(bounds, 0, 0, 100, 50, 1.0f, "path data");
+  const gfx::Rect bounds = outlineOf(under).bounds();
+  expectRectNear(bounds, 0, 0, 100, 50, 1.0f, "outline");
   const types::Color color = qor().getColor(qor().getFill(under).value(), "fill/color/value").value();
   EXPECT_EQ(color.colorSpace, types::ColorSpace::SpotColor);
   EXPECT_EQ(color.spotColorName, "CutContour");
@@ -228,8 +234,8 @@ TEST_F(UnderlayerTest, AGrownPageOfTextCoversWhatItsGrownUnionCovers) {
       const auto& vector = reg().get<db::VectorPath>(toEntity(qor().getShape(under).value()));
       // Its outlines overlap: the nonzero rule unites them.
       EXPECT_EQ(vector.fillRule, db::FillRule::NonZero);
-      gfx::Path grown = gfx::parseSvgPathData(vector.path).value();
-      grown.setFillRule(gfx::FillRule::Winding);
+      gfx::Path grown = outlineOf(under);
+      EXPECT_EQ(grown.fillRule(), gfx::FillRule::Winding);
       glm::mat3 move(1.0f);
       move[2] = glm::vec3(position.left.value, position.top.value, 1.0f);
       grown.transform(move);
@@ -296,8 +302,7 @@ TEST_F(UnderlayerTest, AnOffsetBeyondThePageCoversItOrLeavesNothingWithTheWarnin
       EXPECT_GE(left + size.width.value, pageSize.x);
       EXPECT_GE(top + size.height.value, pageSize.y);
       // The path covers the page's corners and middle, not only its bounds.
-      const Block shape = qor().getShape(under).value();
-      const gfx::Path path = gfx::parseSvgPathData(reg().get<db::VectorPath>(toEntity(shape)).path).value();
+      const gfx::Path path = outlineOf(under);
       for (const glm::vec2 corner : {glm::vec2(0, 0), pageSize, glm::vec2(pageSize.x, 0), pageSize * 0.5f}) {
         EXPECT_TRUE(path.contains(corner - glm::vec2(left, top))) << corner.x << ", " << corner.y;
       }

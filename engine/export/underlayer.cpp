@@ -20,7 +20,6 @@
 #include "engine/export/export_job.h"
 #include "engine/gfx/pathops/grown_union.h"
 #include "engine/gfx/pathops/strip_union.h"
-#include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/export_hierarchy.h"
@@ -65,10 +64,19 @@ class PageFillOff {
   bool wasEnabled_ = false;
 };
 
+// The path data of the underlayer's shape: not the outline itself but the
+// key of the outline stored with it (storeVectorPathOutline), which the
+// shape takes as it is wherever it asks for its outline during the export.
+// Writing a page of glyphs' outline as path data only for that took a
+// fifteenth of the export, and nothing reads it as an outline. It is no
+// path data, so that an outline made again from it would draw nothing
+// rather than a shape of its own.
+constexpr const char* kStoredOutlineKey = "stored underlayer outline";
+
 // A graphic of the outline (moved to start at the origin) placed at
 // `bounds` on the page, filled with the spot colour.
-ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, std::string pathData,
-                           gfx::Path outline, const gfx::Rect& bounds, const std::string& ink) {
+ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, gfx::Path outline,
+                           const gfx::Rect& bounds, const std::string& ink) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   const float width = bounds.right - bounds.left;
@@ -80,14 +88,14 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, st
 
   const ecs::Entity shape = actions::createBlock(services, "//velmar.qor/shape/vector_path");
   registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
-    props.path = std::move(pathData);
+    props.path = kStoredOutlineKey;
     props.width = width;
     props.height = height;
     // The outline's own rule: grown, its pieces' outlines overlap.
     props.fillRule = designblocks::FillRule::NonZero;
   });
   actions::setShape(entities, graphic, shape, false);
-  // The outline as the shape would read it from its path data.
+  // The outline the shape gives for its key.
   designblocks::storeVectorPathOutline(registry.getOrEmplace<designblocks::CachedShapePath>(graphic),
                                        registry.get<designblocks::VectorPath>(shape), std::move(outline));
   registry.patch<designblocks::CachedShapePath>(graphic);
@@ -193,9 +201,8 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   // blend mode for its fill alone (gfx/pdf/document_colors_writing.h), so
   // that the artwork keeps the transparency and the groups it has without
   // it; drawn in the normal way it adds no group to the page.
-  std::string pathData = gfx::toSvgPathDataInThousandths(outline);
-  const ecs::Entity underlayer = outlineGraphic(services, page, std::move(pathData), std::move(outline), bounds,
-                                                options.underlayerSpotColorName);
+  const ecs::Entity underlayer =
+      outlineGraphic(services, page, std::move(outline), bounds, options.underlayerSpotColorName);
   registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
     common.alwaysOnTop = true;
   });

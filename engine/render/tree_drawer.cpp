@@ -323,9 +323,9 @@ gfx::Path TreeDrawer::outline(ecs::Entity block, glm::vec2 size) {
   designblocks::DesignBlockFrame frame;
   frame.dimensions = {size.x, size.y, 0.0f};
   designblocks::CachedShapePath cache;
-  // An underlayer's outline is stored with its path data when it is made
-  // (export/underlayer.h): its shape takes it as it is where it still
-  // matches.
+  // An underlayer's outline is stored with the key its path data holds
+  // when it is made (export/underlayer.h): its shape takes it as it is
+  // where it still matches.
   if (registry.allOf<designblocks::UnderlayerTag>(block)) {
     if (const auto* stored = registry.tryGet<designblocks::CachedShapePath>(block)) cache = *stored;
   }

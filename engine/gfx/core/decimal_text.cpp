@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/gfx/core/half_away_rounding.h"
+
 namespace qor::gfx {
 
 namespace {
@@ -24,6 +26,14 @@ constexpr std::array<std::array<char, 5>, 1000> kFractions = [] {
     for (int i = 0; i < places; ++i) table[f][i + 1] = digits[i];
     table[f][4] = char(places + 1);
   }
+  return table;
+}();
+
+// The text of each 256th after the whole number: kFractions' of the
+// thousandth it rounds to, halves up (r / 256 is 125 r / 32 thousandths).
+constexpr std::array<std::array<char, 5>, 256> kGridFractions = [] {
+  std::array<std::array<char, 5>, 256> table{};
+  for (std::size_t r = 0; r < 256; ++r) table[r] = kFractions[(125 * r + 16) / 32];
   return table;
 }();
 
@@ -112,6 +122,28 @@ char* writeThousandths(char* at, double v) {
     thousandths = -thousandths;
   }
   return writeMagnitude(at, static_cast<std::uint64_t>(thousandths));
+}
+
+char* writeGridThousandths(char* at, double v) {
+  const double units = v * 256.0;
+  // Beyond 2^40 256ths (and for what is not a number) the point is written
+  // as any number is.
+  if (!(std::abs(units) < 0x1p40)) return writeThousandths(at, std::isfinite(v) ? roundHalfAway(units) / 256.0 : 0.0);
+  // Rounded as roundHalfAway rounds, in whole numbers: the fraction of a
+  // number below 2^52 is exact.
+  const auto whole = static_cast<long long>(units);
+  const double fraction = units - double(whole);
+  const long long k = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+  // k / 256 takes 125 k / 32 thousandths exactly in a double, which rounds
+  // them as the whole number of 256ths and the thousandth of the rest give
+  // them.
+  *at = '-';
+  at += k < 0 ? 1 : 0;
+  const auto magnitude = static_cast<std::uint64_t>(k < 0 ? -k : k);
+  at = writeWhole(at, magnitude >> 8);
+  const auto& fraction256 = kGridFractions[std::size_t(magnitude & 255)];
+  std::memcpy(at, fraction256.data(), 4);
+  return at + fraction256[4];
 }
 
 char* writeSpacedThousandths(char* at, double v, bool spaced) {

@@ -21,6 +21,15 @@ inline constexpr int kThousandthsSize = 24;
 // kThousandthsSize characters); returns the end of what it wrote.
 char* writeThousandths(char* at, double v);
 
+// `v` moved to the nearest point of a grid of 1/256 (v * 256 rounded as
+// std::round rounds it) and written as `writeThousandths` writes that
+// point, to `at` (with room for kThousandthsSize characters): the points
+// that a PDF's held fill puts where Cairo puts the points it draws. The
+// thousandth of a point of the grid follows from its 256th alone, so that
+// it is written from its whole number and a table, without the thousandths
+// worked out in floating point.
+char* writeGridThousandths(char* at, double v);
+
 // `v` as `writeThousandths` writes it after a space where `spaced` and the
 // number has no minus sign to part it from what comes before (path data),
 // to `at` (with room for kThousandthsSize characters).

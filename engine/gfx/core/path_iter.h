@@ -21,8 +21,36 @@ struct PathSegment {
 class PathIter {
  public:
   explicit PathIter(const Path& path) : path_(path) {}
-  // Fills `segment` with the next step; false at the end.
-  bool next(PathSegment& segment);
+  // Fills `segment` with the next step; false at the end. (Inline: the
+  // walks that flatten a page's outlines take it for each of their verbs.)
+  bool next(PathSegment& segment) {
+    const auto verbs = path_.verbs();
+    const auto points = path_.points();
+    if (verb_ >= verbs.size()) return false;
+    segment.verb = verbs[verb_++];
+    segment.weight = 1.0f;
+    segment.pts[0] = last_;
+    int count = 0;
+    switch (segment.verb) {
+      case PathVerb::Move:
+        last_ = start_ = segment.pts[0] = points[point_++];
+        return true;
+      case PathVerb::Close:
+        segment.pts[1] = start_;
+        last_ = start_;
+        return true;
+      case PathVerb::Line: count = 1; break;
+      case PathVerb::Quad: count = 2; break;
+      case PathVerb::Conic:
+        count = 2;
+        segment.weight = path_.conicWeights()[weight_++];
+        break;
+      case PathVerb::Cubic: count = 3; break;
+    }
+    for (int i = 0; i < count; ++i) segment.pts[std::size_t(1 + i)] = points[point_++];
+    last_ = segment.pts[std::size_t(count)];
+    return true;
+  }
 
  private:
   const Path& path_;

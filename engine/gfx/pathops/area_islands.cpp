@@ -43,41 +43,54 @@ void addPieces(const cl::PolyNode& outer, std::vector<Piece>& pieces, std::size_
 // The extents that touch one another, as groups of their indices (in the
 // order of their left sides).
 std::vector<std::vector<std::size_t>> groupsOf(const std::vector<Extent>& extents) {
-  std::vector<std::size_t> order(extents.size()), parent(extents.size());
-  for (std::size_t i = 0; i < extents.size(); ++i) order[i] = parent[i] = i;
+  std::vector<std::size_t> parent(extents.size());
+  for (std::size_t i = 0; i < extents.size(); ++i) parent[i] = i;
   const auto root = [&](std::size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return extents[a].left < extents[b].left; });
-  // The extents that reach the one at hand along x, in no order: in one
-  // pass over them, those that end before it are taken out (the last one
-  // moved into their place) and those that meet it joined with it. The
-  // groups do not depend on the order of the joins.
-  std::vector<std::size_t> open;
-  for (const std::size_t i : order) {
-    const Extent& e = extents[i];
+  // The left sides sorted with their indices beside them (the sort takes
+  // the same steps as on the indices alone, by the same comparisons).
+  struct Left {
+    ClipperLib::cInt left;
+    std::size_t index;
+  };
+  std::vector<Left> order(extents.size());
+  for (std::size_t i = 0; i < extents.size(); ++i) order[i] = {extents[i].left, i};
+  std::sort(order.begin(), order.end(), [](const Left& a, const Left& b) { return a.left < b.left; });
+  // The extents that reach the one at hand along x, in no order, copied
+  // beside their indices: in one pass over them, those that end before it
+  // are taken out (the last one moved into their place) and those that
+  // meet it joined with it. The groups do not depend on the order of the
+  // joins.
+  struct Open {
+    Extent extent;
+    std::size_t index;
+  };
+  std::vector<Open> open;
+  for (const Left& at : order) {
+    const Extent& e = extents[at.index];
     for (std::size_t k = 0; k < open.size();) {
-      const Extent& other = extents[open[k]];
+      const Extent& other = open[k].extent;
       if (other.right < e.left) {
         open[k] = open.back();
         open.pop_back();
         continue;
       }
-      if (other.top <= e.bottom && e.top <= other.bottom) parent[root(i)] = root(open[k]);
+      if (other.top <= e.bottom && e.top <= other.bottom) parent[root(at.index)] = root(open[k].index);
       ++k;
     }
-    open.push_back(i);
+    open.push_back({e, at.index});
   }
   std::vector<std::vector<std::size_t>> groups;
   std::vector<std::size_t> groupOf(extents.size(), SIZE_MAX);
-  for (const std::size_t i : order) {
-    std::size_t& group = groupOf[root(i)];
+  for (const Left& at : order) {
+    std::size_t& group = groupOf[root(at.index)];
     if (group == SIZE_MAX) {
       group = groups.size();
       groups.emplace_back();
     }
-    groups[group].push_back(i);
+    groups[group].push_back(at.index);
   }
   return groups;
 }

@@ -9,20 +9,8 @@ namespace qor::gfx::clipper_paths {
 
 namespace cl = ClipperLib;
 
-namespace {
-
-constexpr double kMaxCoordinate = 1e12;
-
-}  // namespace
-
 float toleranceFor(float resScale) {
   return std::isfinite(resScale) && resScale > 0 ? kTolerance / resScale : kTolerance;
-}
-
-bool toInt(glm::vec2 p, cl::IntPoint& out) {
-  if (!(std::abs(p.x) <= kMaxCoordinate) || !(std::abs(p.y) <= kMaxCoordinate)) return false;
-  out = cl::IntPoint(rounded(double(p.x) * kScale), rounded(double(p.y) * kScale));
-  return true;
 }
 
 namespace {

@@ -29,8 +29,14 @@ inline ClipperLib::cInt rounded(double v) {
   return ClipperLib::cInt(roundHalfAway(v));
 }
 
-// The point in Clipper's units; false beyond 1e12 in either axis.
-bool toInt(glm::vec2 p, ClipperLib::IntPoint& out);
+// The point in Clipper's units; false beyond 1e12 in either axis. (Inline:
+// the flattening of a page's outlines takes it for each of their points.)
+inline bool toInt(glm::vec2 p, ClipperLib::IntPoint& out) {
+  constexpr double kMaxCoordinate = 1e12;
+  if (!(std::abs(p.x) <= kMaxCoordinate) || !(std::abs(p.y) <= kMaxCoordinate)) return false;
+  out = ClipperLib::IntPoint(rounded(double(p.x) * kScale), rounded(double(p.y) * kScale));
+  return true;
+}
 
 // The contours of a path as Clipper polygons (every contour closed, those
 // of fewer than three points left out); nothing for a point that is not

@@ -60,34 +60,41 @@ struct Segment {
 // segment of some length. Each pair of segments whose extents meet is
 // looked at, whatever their order among those of equal left ends.
 // (At most kMaxPoints segments, kept on the stack: a page of text looks at
-// thousands of glyphs.)
+// thousands of glyphs. They are swept in the order of keys of their left
+// ends and places, which sort as whole numbers where the segments
+// themselves took most of the look to move.)
 bool apart(std::span<const cl::Path* const> rings) {
-  std::array<Segment, kMaxPoints> stored;
+  std::array<Segment, kMaxPoints> segments;
   std::size_t used = 0;
+  cl::cInt least = rings.front()->front().X;
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const cl::Path& ring = *rings[r];
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const Point a = pointOf(ring[i]);
       const Point b = pointOf(ring[i + 1 < ring.size() ? i + 1 : 0]);
       if (a == b) return false;
-      stored[used++] = {std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
-                        a, b, std::uint32_t(r), std::uint32_t(i)};
+      segments[used++] = {std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+                          a, b, std::uint32_t(r), std::uint32_t(i)};
+      least = std::min(least, a.X);
     }
   }
-  const std::span<Segment> segments(stored.data(), used);
+  // A segment's left end past the least one (below 2^31: the points lie
+  // within kReach) above its place among them (below kMaxPoints).
+  static_assert(kMaxPoints <= 256);
+  std::array<std::uint64_t, kMaxPoints> keys;
+  for (std::size_t k = 0; k < used; ++k) keys[k] = std::uint64_t(segments[k].left - least) << 8 | k;
+  std::sort(keys.begin(), keys.begin() + std::ptrdiff_t(used));
+  const auto at = [&](std::size_t k) -> const Segment& { return segments[keys[k] & 255]; };
   // Swept along x: each segment met by those that start before it ends.
-  std::sort(segments.begin(), segments.end(), [](const Segment& u, const Segment& v) { return u.left < v.left; });
-  for (std::size_t s = 0; s < segments.size(); ++s) {
-    const cl::cInt right = segments[s].right;
-    for (std::size_t t = s + 1; t < segments.size() && segments[t].left <= right; ++t) {
+  for (std::size_t s = 0; s < used; ++s) {
+    const Segment& u = at(s);
+    for (std::size_t t = s + 1; t < used && at(t).left <= u.right; ++t) {
+      const Segment& v = at(t);
       // Apart along y they do not meet; neighbours share a corner, and so
       // a part of their extents.
-      if (segments[t].top > segments[s].bottom || segments[s].top > segments[t].bottom) continue;
-      const Segment& one = segments[s].ring < segments[t].ring ||
-                                   (segments[s].ring == segments[t].ring && segments[s].index < segments[t].index)
-                               ? segments[s]
-                               : segments[t];
-      const Segment& two = &one == &segments[s] ? segments[t] : segments[s];
+      if (v.top > u.bottom || u.top > v.bottom) continue;
+      const Segment& one = u.ring < v.ring || (u.ring == v.ring && u.index < v.index) ? u : v;
+      const Segment& two = &one == &u ? v : u;
       const std::size_t n = rings[one.ring]->size();
       const bool next = one.ring == two.ring && (two.index == one.index + 1 || (one.index == 0 && two.index + 1 == n));
       if (!next) {

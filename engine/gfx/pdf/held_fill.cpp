@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "engine/gfx/core/decimal_text.h"
-#include "engine/gfx/core/half_away_rounding.h"
 
 namespace qor::gfx {
 
@@ -36,10 +35,9 @@ glm::dvec2 standInSize(const Rect& bounds) {
 // drawn the point itself (the stream's space is its device's), written to
 // a thousandth as Cairo writes it, to `at`; returns the end of it.
 char* writePoint(char* at, glm::dvec2 p) {
-  const auto onGrid = [](double v) { return std::isfinite(v) ? roundHalfAway(v * 256.0) / 256.0 : 0.0; };
-  at = writeThousandths(at, onGrid(p.x));
+  at = writeGridThousandths(at, p.x);
   *at++ = ' ';
-  return writeThousandths(at, onGrid(p.y));
+  return writeGridThousandths(at, p.y);
 }
 
 char* writeText(char* at, std::string_view text) {

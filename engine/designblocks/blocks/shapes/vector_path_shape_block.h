@@ -19,11 +19,12 @@ class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
   static void performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity);
 };
 
-// Stores in `cache` the outline that `props` (path data without corner
-// rounding) gives for a frame of its own width and height, built by the
-// caller together with the path data (an underlayer's outline of a whole
-// page of glyphs), so that the shape's next update takes it as it is
-// where it reads the path data again otherwise.
+// Stores in `cache` the outline of `props` (without corner rounding) for a
+// frame of its own width and height, built by the caller, so that the
+// shape's updates take it as it is where they read the path data again
+// otherwise: the path data may be no more than the outline's key (an
+// underlayer's outline of a whole page of glyphs, which only its export
+// draws).
 void storeVectorPathOutline(CachedShapePath& cache, const VectorPath& props, gfx::Path outline);
 
 // Instantiated in the type's source (shape_block_members.h).
