@@ -1,6 +1,7 @@
 #include "engine/serialize/kept_scene_restoration.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -106,6 +107,8 @@ class SceneSide {
 
   const std::vector<Entity>& written() const { return written_; }
   const ecs::EntityMarks& writtenSet() const { return writtenSet_; }
+  bool perBlock() const { return perBlock_; }
+  Entity scene() const { return scene_; }
   bool writes(Entity e) const {
     return perBlock_ ? isBlockToWrite(entities_.registry, scene_, e) : writtenSet_.marked(e);
   }
@@ -171,9 +174,14 @@ struct Plan {
   std::vector<Entity> read;
   std::unordered_map<Entity, BlockRecord> records;
   std::vector<std::unique_ptr<Json>> parsed;
-  // Of the state's document: its blocks and their order, its root, its
-  // selection and its typefaces.
+  // Of the state's document: its blocks (told each from itself, `perBlock`:
+  // the candidates it holds, and every other block the scene holds now as
+  // then) and, listed whole, their order; its root, its selection and its
+  // typefaces.
   ecs::EntityMarks written;
+  bool perBlock = false;
+  Entity scene = ecs::nullEntity;
+  std::vector<Entity> candidates;
   std::vector<Entity> order;
   Entity root = ecs::nullEntity;
   std::vector<Entity> selection;
@@ -185,8 +193,16 @@ struct Plan {
   // packed places): a block read again goes back to its place.
   std::unordered_map<Entity, std::size_t> blockPlaces;
   // Where assertions are compiled in: every record of the state, which the
-  // restored scene must hold.
+  // restored scene must hold, and the state's whole order.
   std::unordered_map<Entity, BlockRecord> allRecords;
+  std::vector<Entity> wholeOrder;
+
+  // Whether the state's document holds the block (in the registry now,
+  // before or after the restoration's changes).
+  bool holds(const ecs::Registry& registry, Entity e) const {
+    if (written.marked(e) || !perBlock) return written.marked(e);
+    return !std::binary_search(candidates.begin(), candidates.end(), e) && isBlockToWrite(registry, scene, e);
+  }
 };
 
 bool dissolvesTracks(core::ServiceRegistry& services, const ecs::Registry& registry) {
@@ -198,12 +214,52 @@ bool dissolvesTracks(core::ServiceRegistry& services, const ecs::Registry& regis
 
 // Whether a load would remove design blocks that no record names: those
 // neither written, generated nor page titles (the blocks of another scene).
+// Where the side tells each block from itself, only the scene blocks and
+// the blocks that name another scene are looked at: every other design
+// block the document holds unless generated or a page title.
 bool holdsUnwrittenBlocks(const ecs::Registry& registry, const SceneSide& side) {
   const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
   if (blocks == nullptr) return false;
-  return std::any_of(blocks->packed().begin(), blocks->packed().end(), [&](Entity e) {
-    return !side.writes(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) && !isPageTitle(registry, e);
-  });
+  const auto unwritten = [&](Entity e) {
+    return blocks->contains(e) && !side.writes(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) &&
+           !isPageTitle(registry, e);
+  };
+  if (!side.perBlock()) return std::any_of(blocks->packed().begin(), blocks->packed().end(), unwritten);
+  const auto* scenes = registry.findStorage<scene::SceneTag>();
+  if (scenes != nullptr && std::any_of(scenes->packed().begin(), scenes->packed().end(), unwritten)) return true;
+  const auto* refs = registry.findStorage<scene::SceneRef>();
+  for (std::size_t pos = 0; refs != nullptr && pos < refs->size(); ++pos) {
+    if (refs->valueRef(pos).value != side.scene() && unwritten(refs->at(pos))) return true;
+  }
+  return false;
+}
+
+// The root a side's document names: of the written blocks with the root
+// tag, the one held first among the design blocks (listed last).
+Entity rootToWrite(const ecs::Registry& registry, const SceneSide& side) {
+  const auto* roots = registry.findStorage<scene::RootSceneTag>();
+  const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
+  Entity root = ecs::nullEntity;
+  std::size_t first = ecs::StorageBase::npos;
+  for (std::size_t pos = 0; roots != nullptr && blocks != nullptr && pos < roots->size(); ++pos) {
+    const Entity e = roots->at(pos);
+    const std::size_t at = side.writes(e) ? blocks->find(e) : ecs::StorageBase::npos;
+    if (at != ecs::StorageBase::npos && (first == ecs::StorageBase::npos || at < first)) {
+      root = e;
+      first = at;
+    }
+  }
+  return root;
+}
+
+// The written texts of a side, whose typefaces its document holds.
+std::vector<Entity> textsToWrite(const ecs::Registry& registry, const SceneSide& side) {
+  std::vector<Entity> texts;
+  if (const auto* all = registry.findStorage<designblocks::Text>()) {
+    std::copy_if(all->packed().begin(), all->packed().end(), std::back_inserter(texts),
+                 [&](Entity e) { return side.writes(e); });
+  }
+  return texts;
 }
 
 // The blocks that `removed` generated, and theirs, appended to it.
@@ -252,34 +308,70 @@ bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& regis
   return !serialize::checkBlocksToWrite(settings, registry, written);
 }
 
+#ifndef NDEBUG
+// The state's whole order and every record of it; what the side told from
+// the candidates is what the whole order tells.
+void checkKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
+                   SceneSide& side, Plan& plan) {
+  const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
+  SceneSide whole(services, scene);
+  plan.wholeOrder = whole.written();
+  Entity root = ecs::nullEntity;
+  std::size_t held = 0;
+  for (const Entity e : plan.wholeOrder) {
+    if (registry.allOf<scene::RootSceneTag>(e)) root = e;
+    if (!plan.holds(registry, e)) {
+      utils::abortWithMessage("A kept scene told from its changed blocks leaves out block {}", ecs::toIntegral(e));
+    }
+  }
+  if (const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>()) {
+    held = static_cast<std::size_t>(std::count_if(blocks->packed().begin(), blocks->packed().end(),
+                                                  [&](Entity e) { return plan.holds(registry, e); }));
+  }
+  if (held != plan.wholeOrder.size() || root != plan.root ||
+      typefacesOfTexts(registry, plan.wholeOrder, records.typefaces) != plan.typefaces) {
+    utils::abortWithMessage("A kept scene told from its changed blocks holds {} blocks, not {}, or another root or "
+                            "other typefaces",
+                            held, plan.wholeOrder.size());
+  }
+  side.record(plan.wholeOrder);
+  for (const Entity e : plan.wholeOrder) plan.allRecords.emplace(e, *side.find(e));
+}
+#endif
+
 // Reads the state's side: its document's blocks, root, selection and
 // typefaces, and the records of the candidates.
 void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
                   const std::vector<Entity>& candidates, Plan& plan, std::unordered_map<Entity, BlockRecord>& then,
                   bool& dissolves) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
-  SceneSide side(services, scene);
+  SceneSide side(services, scene, plan.perBlock);
   side.record(candidates);
-  for (const Entity e : candidates) {
-    if (const BlockRecord* record = side.find(e)) then.emplace(e, *record);
+  if (plan.perBlock) {
+    plan.written.start();
+  } else {
+    plan.written = side.writtenSet();
+    plan.order = side.written();
   }
-  plan.written = side.writtenSet();
-  plan.order = side.written();
+  for (const Entity e : candidates) {
+    const BlockRecord* record = side.find(e);
+    if (record == nullptr) continue;
+    then.emplace(e, *record);
+    plan.written.mark(e);
+  }
   if (const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>()) {
     for (const Entity e : candidates) {
       if (const std::size_t at = blocks->find(e); at != ecs::StorageBase::npos) plan.blockPlaces.emplace(e, at);
     }
   }
-  for (const Entity e : plan.order) {
-    if (registry.allOf<scene::RootSceneTag>(e)) plan.root = e;
-  }
+  plan.root = rootToWrite(registry, side);
   plan.selection = selectionToWrite(registry);
-  plan.typefaces = typefacesOfTexts(registry, plan.order, records.typefaces);
+  plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
   dissolves = dissolvesTracks(services, registry);
-  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, plan.order);
+  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry,
+                                plan.perBlock ? blocksToWrite(registry, plan.scene) : plan.order);
 #ifndef NDEBUG
-  side.record(plan.order);
-  for (const Entity e : plan.order) plan.allRecords.emplace(e, *side.find(e));
+  checkKeptSide(services, records, scene, side, plan);
 #endif
 }
 
@@ -289,9 +381,20 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
                                     const serialize::KeptDocumentRecords& records, Entity scene,
                                     const std::vector<Entity>& candidates, const std::vector<Entity>& unlike) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  SceneSide now(services, scene);
+  // A named scene is told block by block either side: the blocks that are
+  // not candidates are the same in both.
+  const bool perBlock = scene != ecs::nullEntity;
+  SceneSide now(services, scene, perBlock);
   if (dissolvesTracks(services, registry) || holdsUnwrittenBlocks(registry, now)) return std::nullopt;
+#ifndef NDEBUG
+  if (perBlock && holdsUnwrittenBlocks(registry, SceneSide(services, scene))) {
+    utils::abortWithMessage("A scene told block by block holds no blocks of another scene, but it does");
+  }
+#endif
   Plan plan;
+  plan.perBlock = perBlock;
+  plan.scene = scene;
+  plan.candidates = candidates;
   std::unordered_map<Entity, BlockRecord> then;
   bool dissolves = false;
   Result<void> read = detailError("the kept state is gone");
@@ -304,7 +407,7 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
   registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now.record(candidates); }); });
   if (!read) return std::nullopt;
 
-  std::unordered_set<Entity> toRead;
+  std::vector<Entity> toRead;
   for (const Entity e : candidates) {
     const auto kept = then.find(e);
     const BlockRecord* current = now.find(e);
@@ -318,14 +421,23 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
       continue;
     }
     if (current != nullptr) plan.removed.push_back(e);
-    if (kept != then.end()) toRead.insert(e);
+    if (kept != then.end()) toRead.push_back(e);
   }
   addGenerated(registry, plan.removed);
-  for (const Entity e : plan.order) {
-    if (!toRead.contains(e)) continue;
+  // In the document's order: the state's design blocks from the one held
+  // last.
+  std::sort(toRead.begin(), toRead.end(),
+            [&](Entity a, Entity b) { return plan.blockPlaces.at(a) > plan.blockPlaces.at(b); });
+  for (const Entity e : toRead) {
     plan.read.push_back(e);
     plan.records.emplace(e, std::move(then.at(e)));
   }
+#ifndef NDEBUG
+  std::vector<Entity> inOrder;
+  std::copy_if(plan.wholeOrder.begin(), plan.wholeOrder.end(), std::back_inserter(inOrder),
+               [&](Entity e) { return plan.records.contains(e); });
+  if (inOrder != plan.read) utils::abortWithMessage("The blocks of a kept scene to read again are out of order");
+#endif
   if (!idsAreFree(registry, plan, candidates)) return std::nullopt;
   return plan;
 }
@@ -381,7 +493,7 @@ void restoreSelection(ecs::Registry& registry, const std::vector<Entity>& select
 // and the scene references are set.
 void placeReadBlocks(core::ServiceRegistry& services, const Plan& plan) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto mapped = [&](Entity e) { return plan.written.marked(e) ? e : ecs::nullEntity; };
+  const auto mapped = [&](Entity e) { return plan.holds(registry, e) ? e : ecs::nullEntity; };
   for (const Entity e : plan.read) remapReferences(registry, e, mapped);
   runPostDeserialize(services, plan.read);
   const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
@@ -421,12 +533,12 @@ void returnToPlaces(ecs::Registry& registry, const Plan& plan) {
 void checkRestored(core::ServiceRegistry& services, Entity scene, const Plan& plan) {
   SceneSide after(services, scene);
   std::vector<Entity> now = after.written();
-  std::vector<Entity> then = plan.order;
+  std::vector<Entity> then = plan.wholeOrder;
   std::sort(now.begin(), now.end());
   std::sort(then.begin(), then.end());
   if (now != then) {
     utils::abortWithMessage("A restored history step holds {} blocks of its document, not {}", after.written().size(),
-                            plan.order.size());
+                            plan.wholeOrder.size());
   }
   services.get<entities::SceneEntitiesService>().registry.readUnkept([&] { after.record(after.written()); });
   const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
@@ -449,8 +561,19 @@ bool framedByOthers(const ecs::Registry& registry, Entity block) {
   return registry.anyOf<designblocks::Text>(block) || container(block) || (parent != nullptr && container(parent->value));
 }
 
-void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
-               Plan& plan) {
+// Holds the written blocks in the order the state's document lists them:
+// where the design blocks stand as in the state (each read block back at
+// its place), they are in it already; else the whole order is read from the
+// state.
+void holdKeptOrder(ecs::Registry& registry, const ecs::KeptState& state, Entity scene, const Plan& plan) {
+  if (registry.samePackedSince(state, ecs::typeId<designblocks::DesignBlockTag>()).value_or(false)) return;
+  std::vector<Entity> order = plan.order;
+  if (plan.perBlock) registry.withKeptState(state, [&] { order = blocksToWrite(registry, sceneToWrite(registry, scene)); });
+  holdInWrittenOrder(registry, order);
+}
+
+void applyPlan(core::ServiceRegistry& services, const ecs::KeptState& state,
+               const serialize::KeptDocumentRecords& records, Entity scene, Plan& plan) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   SceneDocumentState spots;
@@ -482,7 +605,7 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   // blocks between stay where they are.
   if (!plan.read.empty()) {
     returnToPlaces(registry, plan);
-    holdInWrittenOrder(registry, plan.order);
+    holdKeptOrder(registry, state, scene, plan);
   }
   // The blocks come back under the ids they had, which the layout's nodes
   // would take for blocks laid out already: each asks to be laid out.
@@ -527,7 +650,7 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   if (!unlike) return false;
   std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike);
   if (!plan || !recordsRead(services, *plan)) return false;
-  applyPlan(services, records, scene, *plan);
+  applyPlan(services, state, records, scene, *plan);
   return true;
 }
 
