@@ -285,9 +285,10 @@ test('undos in a scene of many pages read again only what their steps changed', 
   told.end();
 });
 
-// Seeded steps that destroy, add and move graphics of a few pages, undone
-// one by one: the scene then writes the very document saved at each step,
-// its blocks in their order, also where the erasures and the blocks read
+// Seeded steps that destroy, add and move graphics of a few pages (and a
+// text whose typeface the document holds), undone one by one: the scene
+// then writes the very document saved at each step, its blocks in their
+// order and its typefaces, also where the erasures and the blocks read
 // again leave the design blocks held otherwise than in the step.
 test('undos write again the very document of each step, its blocks in their order', async (t) => {
   for (let seed = 1; seed <= 12; seed++) {
@@ -303,6 +304,12 @@ test('undos write again the very document of each step, its blocks in their orde
       pages.push(page);
       for (let i = 0; i < 3; i++) addColouredGraphic(engine, page, i);
     }
+    const text = engine.create('text');
+    engine.appendChild(pages[seed % pages.length], text);
+    engine.replaceText(text, 'Kept');
+    const sans = 'file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+    const font = { uri: sans, subFamily: 'Book', weight: 'normal', style: 'normal' };
+    engine.setFont(text, sans, { name: 'Kept Sans', fonts: [font] });
     engine.update();
     engine.addUndoStep();
     engine.update();
