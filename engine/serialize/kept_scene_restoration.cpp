@@ -60,18 +60,44 @@ struct BlockRecord {
   std::string placeless;
   // The written block whose children list this one; null for none.
   Entity parent = ecs::nullEntity;
+  // The written children; not listed (`childrenKnown`) where they are those
+  // the other side lists (KnownChildren).
   std::vector<Entity> children;
+  bool childrenKnown = false;
   Entity sceneOf = ecs::nullEntity;
   bool root = false;
   // The same record, written the same.
   bool operator==(const BlockRecord& other) const {
-    return element == other.element && parent == other.parent && children == other.children &&
-           sceneOf == other.sceneOf && root == other.root;
+    return element == other.element && sameHierarchy(other);
   }
   // What a load makes of the record.
-  bool sameAs(const BlockRecord& other) const {
-    return placeless == other.placeless && parent == other.parent && children == other.children &&
+  bool sameAs(const BlockRecord& other) const { return placeless == other.placeless && sameHierarchy(other); }
+  bool sameHierarchy(const BlockRecord& other) const {
+    return parent == other.parent && childrenKnown == other.childrenKnown && children == other.children &&
            sceneOf == other.sceneOf && root == other.root;
+  }
+};
+
+// The blocks whose written children are the same on both sides, told
+// without listing them: their children component is the same either side
+// and none of the children is a candidate (every other block is the same
+// either side, and so is whether it is written as a child). A scene's
+// record thus costs its own members, not a look at each of its pages.
+struct KnownChildren {
+  ecs::EntityMarks candidates;
+  // The blocks whose children component differs (sorted).
+  std::vector<Entity> changed;
+
+  KnownChildren(const std::vector<Entity>& changedBlocks, std::vector<Entity> changedChildren)
+      : changed(std::move(changedChildren)) {
+    candidates.start();
+    for (const Entity e : changedBlocks) candidates.mark(e);
+  }
+  bool known(const ecs::Registry& registry, Entity block) const {
+    if (std::binary_search(changed.begin(), changed.end(), block)) return false;
+    const auto* children = registry.tryGet<scene::Children>(block);
+    return children == nullptr ||
+           std::none_of(children->value.begin(), children->value.end(), [&](Entity c) { return candidates.marked(c); });
   }
 };
 
@@ -94,11 +120,14 @@ class SceneSide {
  public:
   // The blocks to write listed whole, or (`perBlock`, for a scene that is
   // not the null entity) none listed, each told from itself when asked.
-  SceneSide(core::ServiceRegistry& services, Entity scene, bool perBlock = false)
+  // With `known`, a block whose children it knows lists none.
+  SceneSide(core::ServiceRegistry& services, Entity scene, bool perBlock = false,
+            const KnownChildren* known = nullptr)
       : services_(services),
         entities_(services.get<entities::SceneEntitiesService>()),
         scene_(sceneToWrite(entities_.registry, scene)),
-        perBlock_(perBlock) {
+        perBlock_(perBlock),
+        known_(known) {
     if (perBlock_) return;
     written_ = blocksToWrite(entities_.registry, scene_);
     writtenSet_.start();
@@ -148,7 +177,8 @@ class SceneSide {
     }
     record.element = std::move(text).str();
     record.placeless = withoutSiblingOrder(record.element);
-    record.children = childrenToWrite(entities_, block);
+    record.childrenKnown = known_ != nullptr && known_->known(registry, block);
+    if (!record.childrenKnown) record.children = childrenToWrite(entities_, block);
     if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) record.sceneOf = ref->value;
     record.root = registry.allOf<scene::RootSceneTag>(block);
     return record;
@@ -158,6 +188,7 @@ class SceneSide {
   entities::SceneEntitiesService& entities_;
   Entity scene_;
   bool perBlock_;
+  const KnownChildren* known_;
   std::vector<Entity> written_;
   ecs::EntityMarks writtenSet_;
   std::unordered_map<Entity, BlockRecord> records_;
@@ -182,6 +213,7 @@ struct Plan {
   bool perBlock = false;
   Entity scene = ecs::nullEntity;
   std::vector<Entity> candidates;
+  const KnownChildren* known = nullptr;
   std::vector<Entity> order;
   Entity root = ecs::nullEntity;
   std::vector<Entity> selection;
@@ -312,7 +344,7 @@ bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& regis
 // The state's whole order and every record of it; what the side told from
 // the candidates is what the whole order tells.
 void checkKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
-                   SceneSide& side, Plan& plan) {
+                   Plan& plan) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   SceneSide whole(services, scene);
   plan.wholeOrder = whole.written();
@@ -334,8 +366,8 @@ void checkKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumen
                             "other typefaces",
                             held, plan.wholeOrder.size());
   }
-  side.record(plan.wholeOrder);
-  for (const Entity e : plan.wholeOrder) plan.allRecords.emplace(e, *side.find(e));
+  whole.record(plan.wholeOrder);
+  for (const Entity e : plan.wholeOrder) plan.allRecords.emplace(e, *whole.find(e));
 }
 #endif
 
@@ -345,7 +377,7 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
                   const std::vector<Entity>& candidates, Plan& plan, std::unordered_map<Entity, BlockRecord>& then,
                   bool& dissolves) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
-  SceneSide side(services, scene, plan.perBlock);
+  SceneSide side(services, scene, plan.perBlock, plan.known);
   side.record(candidates);
   if (plan.perBlock) {
     plan.written.start();
@@ -371,7 +403,7 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
   plan.withinLimits = loadTakes(serialize::documentSettings(services), registry,
                                 plan.perBlock ? blocksToWrite(registry, plan.scene) : plan.order);
 #ifndef NDEBUG
-  checkKeptSide(services, records, scene, side, plan);
+  checkKeptSide(services, records, scene, plan);
 #endif
 }
 
@@ -379,12 +411,13 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
 // restoration.
 std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::KeptState& state,
                                     const serialize::KeptDocumentRecords& records, Entity scene,
-                                    const std::vector<Entity>& candidates, const std::vector<Entity>& unlike) {
+                                    const std::vector<Entity>& candidates, const std::vector<Entity>& unlike,
+                                    const KnownChildren& known) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   // A named scene is told block by block either side: the blocks that are
   // not candidates are the same in both.
   const bool perBlock = scene != ecs::nullEntity;
-  SceneSide now(services, scene, perBlock);
+  SceneSide now(services, scene, perBlock, &known);
   if (dissolvesTracks(services, registry) || holdsUnwrittenBlocks(registry, now)) return std::nullopt;
 #ifndef NDEBUG
   if (perBlock && holdsUnwrittenBlocks(registry, SceneSide(services, scene))) {
@@ -395,6 +428,7 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
   plan.perBlock = perBlock;
   plan.scene = scene;
   plan.candidates = candidates;
+  plan.known = &known;
   std::unordered_map<Entity, BlockRecord> then;
   bool dissolves = false;
   Result<void> read = detailError("the kept state is gone");
@@ -430,7 +464,9 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
             [&](Entity a, Entity b) { return plan.blockPlaces.at(a) > plan.blockPlaces.at(b); });
   for (const Entity e : toRead) {
     plan.read.push_back(e);
-    plan.records.emplace(e, std::move(then.at(e)));
+    BlockRecord& record = plan.records.emplace(e, std::move(then.at(e))).first->second;
+    // Known children are those the scene lists now.
+    if (record.childrenKnown) record.children = childrenToWrite(services.get<entities::SceneEntitiesService>(), e);
   }
 #ifndef NDEBUG
   std::vector<Entity> inOrder;
@@ -631,6 +667,16 @@ void applyPlan(core::ServiceRegistry& services, const ecs::KeptState& state,
   resetEditorState(services);
 }
 
+// The blocks whose children either side knows from the candidates and the
+// children components changed since the state.
+std::optional<KnownChildren> knownChildren(const ecs::Registry& registry, const ecs::KeptState& state,
+                                           const std::vector<Entity>& candidates) {
+  static const ecs::TypeId children[] = {ecs::typeId<scene::Children>()};
+  std::optional<std::vector<Entity>> changed = registry.changedSinceIn(state, children);
+  if (!changed) return std::nullopt;
+  return std::optional<KnownChildren>(std::in_place, candidates, std::move(*changed));
+}
+
 }  // namespace
 
 bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
@@ -648,7 +694,9 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   };
   std::optional<std::vector<Entity>> unlike = registry.changedSinceIn(state, laidOut);
   if (!unlike) return false;
-  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike);
+  const std::optional<KnownChildren> known = knownChildren(registry, state, *candidates);
+  if (!known) return false;
+  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike, *known);
   if (!plan || !recordsRead(services, *plan)) return false;
   applyPlan(services, state, records, scene, *plan);
   return true;
@@ -680,10 +728,10 @@ bool sameBlocks(const std::vector<Entity>& a, const std::vector<Entity>& b) {
 // The records of the candidates and the selection; with `places`, the
 // design blocks written there, and without, every block in the order.
 DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const std::vector<Entity>& candidates,
-                          const std::vector<std::uint32_t>* places) {
+                          const std::vector<std::uint32_t>* places, const KnownChildren& known) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   DocumentOutline outline;
-  SceneSide side(services, scene, places != nullptr);
+  SceneSide side(services, scene, places != nullptr, &known);
   side.record(candidates);
   for (const Entity e : candidates) {
     if (const BlockRecord* record = side.find(e)) outline.records.emplace(e, *record);
@@ -704,24 +752,24 @@ DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const s
 // Both sides' outlines: false where one does not read.
 bool readOutlines(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
                   const std::vector<Entity>& candidates, const std::vector<std::uint32_t>* places,
-                  DocumentOutline& then, DocumentOutline& now) {
+                  const KnownChildren& known, DocumentOutline& then, DocumentOutline& now) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   Result<void> read = detailError("the kept state is gone");
   registry.withKeptState(state, [&] {
-    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, candidates, places); });
+    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, candidates, places, known); });
   });
   if (!read) return false;
   registry.readUnkept(
-      [&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, candidates, places); }); });
+      [&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, candidates, places, known); }); });
   return static_cast<bool>(read);
 }
 
 // holdKeptSceneOrder over the whole order of both sides.
 bool holdWholeOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
-                    const std::vector<Entity>& candidates) {
+                    const std::vector<Entity>& candidates, const KnownChildren& known) {
   DocumentOutline then;
   DocumentOutline now;
-  if (!readOutlines(services, state, scene, candidates, nullptr, then, now) || then.records != now.records ||
+  if (!readOutlines(services, state, scene, candidates, nullptr, known, then, now) || then.records != now.records ||
       then.selection != now.selection || !sameBlocks(then.order, now.order)) {
     return false;
   }
@@ -748,6 +796,8 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
   if (!candidates) return false;
+  const std::optional<KnownChildren> known = knownChildren(registry, state, *candidates);
+  if (!known) return false;
   // The design blocks stand at the same places either side but where the
   // storage noted a change; a block not among the candidates is written on
   // both sides or on neither, and so is a candidate of the same records. The
@@ -757,14 +807,14 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
   const std::optional<std::vector<std::uint32_t>> places =
       scene == ecs::nullEntity ? std::nullopt
                                : registry.placesChangedSince(state, ecs::typeId<designblocks::DesignBlockTag>());
-  if (!places) return holdWholeOrder(services, state, scene, *candidates);
+  if (!places) return holdWholeOrder(services, state, scene, *candidates, *known);
   DocumentOutline then;
   DocumentOutline now;
-  if (!readOutlines(services, state, scene, *candidates, &*places, then, now) || then.records != now.records ||
+  if (!readOutlines(services, state, scene, *candidates, &*places, *known, then, now) || then.records != now.records ||
       then.selection != now.selection) {
     return false;
   }
-  if (then.writtenAt != now.writtenAt) return holdWholeOrder(services, state, scene, *candidates);
+  if (then.writtenAt != now.writtenAt) return holdWholeOrder(services, state, scene, *candidates, *known);
 #ifndef NDEBUG
   checkSameOrder(services, state, scene);
 #endif
