@@ -406,14 +406,18 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
 void Registry::keptPages(std::vector<KeptState*>::const_iterator at, std::size_t pos, std::size_t pageCount,
                          std::vector<void*>& pages) const {
   pages.assign(pageCount, nullptr);
-  // From the newest state back: the copy nearest the state is put last.
-  for (auto later = kept_.cend(); later != at;) {
-    --later;
+  // The copy nearest the state is found first; once every page has one, no
+  // later state is looked at.
+  std::size_t found = 0;
+  for (auto later = at; later != kept_.cend() && found < pageCount; ++later) {
     const auto& copies = (*later)->storages_;
     if (pos >= copies.size()) continue;
     const std::vector<KeptState::PageCopy>& copied = copies[pos].pages;
     for (std::size_t page = 0; page < std::min(pageCount, copied.size()); ++page) {
-      if (copied[page].values != nullptr) pages[page] = copied[page].values;
+      if (pages[page] == nullptr && copied[page].values != nullptr) {
+        pages[page] = copied[page].values;
+        ++found;
+      }
     }
   }
 }

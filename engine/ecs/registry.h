@@ -387,7 +387,7 @@ class Registry {
   // The value pages the state at `at` reads of the storage at `pos`, of its
   // first `pageCount` pages: the state's own copy of each, else that of the
   // first later state that holds one, else null (the registry's own page
-  // holds the state's values). Looks at each state's copies once.
+  // holds the state's values). Looks at each state's copies at most once.
   void keptPages(std::vector<KeptState*>::const_iterator at, std::size_t pos, std::size_t pageCount,
                  std::vector<void*>& pages) const;
   // The entities changed since the state in the storages `looked` names,
