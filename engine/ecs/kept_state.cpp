@@ -111,6 +111,8 @@ void Registry::dropUnchangedCopies(KeptState& state) {
       live.releasePageCopy(std::exchange(values.values, nullptr), values.count);
       values.count = 0;
     }
+    // The pages held end with the last copy: a read looks at no more.
+    while (!copy.pages.empty() && copy.pages.back().values == nullptr) copy.pages.pop_back();
   }
   const KeptState::EntityList* list = state.entities_.get();
   if (list != nullptr && list->alive == alive_ && list->entities == entities_ && list->positions == positions_) {
@@ -389,12 +391,8 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   const std::size_t pageCount =
       live.storesValues_ ? (size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits : 0;
   bool copied = found.index != nullptr;
-  found.pages.resize(pageCount, nullptr);
+  keptPages(at, pos, pageCount, found.pages);
   for (std::size_t page = 0; page < pageCount; ++page) {
-    for (auto later = at; later != kept_.cend() && found.pages[page] == nullptr; ++later) {
-      const KeptState::StorageCopy* copy = copyIn(later);
-      if (copy != nullptr && page < copy->pages.size()) found.pages[page] = copy->pages[page].values;
-    }
     if (found.pages[page] != nullptr) {
       copied = true;
     } else {
@@ -403,6 +401,25 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   }
   if (!copied) return std::nullopt;
   return found;
+}
+
+void Registry::keptPages(std::vector<KeptState*>::const_iterator at, std::size_t pos, std::size_t pageCount,
+                         std::vector<void*>& pages) const {
+  pages.assign(pageCount, nullptr);
+  // The copy nearest the state is found first; once every page has one, no
+  // later state is looked at.
+  std::size_t found = 0;
+  for (auto later = at; later != kept_.cend() && found < pageCount; ++later) {
+    const auto& copies = (*later)->storages_;
+    if (pos >= copies.size()) continue;
+    const std::vector<KeptState::PageCopy>& copied = copies[pos].pages;
+    for (std::size_t page = 0; page < std::min(pageCount, copied.size()); ++page) {
+      if (pages[page] == nullptr && copied[page].values != nullptr) {
+        pages[page] = copied[page].values;
+        ++found;
+      }
+    }
+  }
 }
 
 namespace {
@@ -456,31 +473,27 @@ std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::co
                                                      std::size_t pos) const {
   const StorageBase& live = *storages_[pos];
   const KeptState::StorageIndex* index = nullptr;
-  std::vector<bool> copied;
+  bool anyPage = false;
   for (auto later = at; later != kept_.cend(); ++later) {
     const auto& copies = (*later)->storages_;
     if (pos >= copies.size()) continue;
     if (index == nullptr) index = copies[pos].index.get();
     const auto& pages = copies[pos].pages;
-    if (copied.size() < pages.size()) copied.resize(pages.size(), false);
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-      if (pages[page].values != nullptr) copied[page] = true;
-    }
+    anyPage = anyPage || std::any_of(pages.begin(), pages.end(),
+                                     [](const KeptState::PageCopy& page) { return page.values != nullptr; });
   }
-  if (index == nullptr && std::find(copied.begin(), copied.end(), true) == copied.end()) return std::nullopt;
+  if (index == nullptr && !anyPage) return std::nullopt;
   KeptView view{live, index != nullptr ? index->packed : live.packed_, index != nullptr, {}, {}, {}, false};
   if (index != nullptr) view.everyPlace = !notedPlaces(at, pos, view.places);
   const std::size_t pageCount = (view.packed.size() + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits;
   if (!live.storesValues_) return view;
+  std::vector<void*> pages;
+  keptPages(at, pos, pageCount, pages);
   view.pages.resize(pageCount, nullptr);
   view.copied.resize(pageCount, false);
   for (std::size_t page = 0; page < pageCount; ++page) {
-    for (auto later = at; later != kept_.cend() && view.pages[page] == nullptr; ++later) {
-      const auto& copies = (*later)->storages_;
-      if (pos < copies.size() && page < copies[pos].pages.size()) view.pages[page] = copies[pos].pages[page].values;
-    }
-    view.copied[page] = view.pages[page] != nullptr;
-    if (!view.copied[page]) view.pages[page] = live.valuePage(page);
+    view.copied[page] = pages[page] != nullptr;
+    view.pages[page] = view.copied[page] ? pages[page] : live.valuePage(page);
   }
   return view;
 }
@@ -555,6 +568,30 @@ std::optional<std::vector<Entity>> Registry::changedSinceIn(const KeptState& sta
   });
 }
 
+void Registry::appendChangedEntities(const KeptState::EntityList& list, std::vector<Entity>& changed) const {
+  // A place that holds the same entity either side holds one in use either
+  // side: only the places that differ are looked at (made or released
+  // entities move a few others).
+  const std::size_t common = std::min<std::size_t>(list.alive, alive_);
+  std::size_t pos = 0;
+  while (pos < common) {
+    const auto differ = std::mismatch(list.entities.begin() + static_cast<std::ptrdiff_t>(pos),
+                                      list.entities.begin() + static_cast<std::ptrdiff_t>(common),
+                                      entities_.begin() + static_cast<std::ptrdiff_t>(pos));
+    pos = static_cast<std::size_t>(differ.first - list.entities.begin());
+    if (pos == common) break;
+    if (!valid(list.entities[pos])) changed.push_back(list.entities[pos]);
+    if (!listHolds(list, entities_[pos])) changed.push_back(entities_[pos]);
+    ++pos;
+  }
+  for (std::size_t at = common; at < list.alive; ++at) {
+    if (!valid(list.entities[at])) changed.push_back(list.entities[at]);
+  }
+  for (std::size_t at = common; at < alive_; ++at) {
+    if (!listHolds(list, entities_[at])) changed.push_back(entities_[at]);
+  }
+}
+
 std::optional<std::vector<Entity>> Registry::changedWhere(const KeptState& state, bool withEntities,
                                                          const std::function<bool(TypeId)>& looked) const {
   const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
@@ -564,14 +601,7 @@ std::optional<std::vector<Entity>> Registry::changedWhere(const KeptState& state
   for (auto later = at; later != kept_.cend() && list == nullptr && withEntities; ++later) {
     list = (*later)->entities_.get();
   }
-  if (list != nullptr) {
-    for (std::uint32_t pos = 0; pos < list->alive; ++pos) {
-      if (!valid(list->entities[pos])) changed.push_back(list->entities[pos]);
-    }
-    for (const Entity e : entities()) {
-      if (!listHolds(*list, e)) changed.push_back(e);
-    }
-  }
+  if (list != nullptr) appendChangedEntities(*list, changed);
   std::vector<std::uint32_t> keptPlace;
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
     if (!looked(storages_[pos]->type())) continue;
@@ -599,6 +629,26 @@ std::optional<std::vector<std::uint32_t>> Registry::placesChangedSince(const Kep
   }
   if (!notedPlaces(at, live->order_, places)) return std::nullopt;
   return places;
+}
+
+std::optional<bool> Registry::samePackedSince(const KeptState& state, TypeId type) const {
+  const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
+  if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
+  const StorageBase* live = storage(type);
+  if (live == nullptr) return true;
+  if (live->order_ >= state.storageCount_) return live->empty();
+  const KeptState::StorageIndex* index = nullptr;
+  for (auto later = at; later != kept_.cend() && index == nullptr; ++later) {
+    const auto& copies = (*later)->storages_;
+    if (live->order_ < copies.size()) index = copies[live->order_].index.get();
+  }
+  if (index == nullptr) return true;
+  std::vector<std::uint32_t> places;
+  if (index->packed.size() != live->size() || !notedPlaces(at, live->order_, places)) {
+    return index->packed == live->packed_;
+  }
+  return std::all_of(places.begin(), places.end(),
+                     [&](std::uint32_t pos) { return pos >= live->size() || index->packed[pos] == live->packed_[pos]; });
 }
 
 void Registry::readUnkept(const std::function<void()>& read) {

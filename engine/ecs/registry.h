@@ -153,6 +153,10 @@ class Registry {
   // the same entities in the same order. Nullopt where any place may, or
   // for a state that is not usable or not this registry's.
   std::optional<std::vector<std::uint32_t>> placesChangedSince(const KeptState& state, TypeId type) const;
+  // Whether the storage of `type` holds the same entities in the same packed
+  // order as in the kept state (told from the places noted since, where they
+  // are). Nullopt for a state that is not usable or not this registry's.
+  std::optional<bool> samePackedSince(const KeptState& state, TypeId type) const;
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }
@@ -380,10 +384,18 @@ class Registry {
   // The state at `at` of the storage at `pos`, where some part of it was
   // copied.
   std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
+  // The value pages the state at `at` reads of the storage at `pos`, of its
+  // first `pageCount` pages: the state's own copy of each, else that of the
+  // first later state that holds one, else null (the registry's own page
+  // holds the state's values). Looks at each state's copies at most once.
+  void keptPages(std::vector<KeptState*>::const_iterator at, std::size_t pos, std::size_t pageCount,
+                 std::vector<void*>& pages) const;
   // The entities changed since the state in the storages `looked` names,
   // and, with `withEntities`, those made or released since.
   std::optional<std::vector<Entity>> changedWhere(const KeptState& state, bool withEntities,
                                                   const std::function<bool(TypeId)>& looked) const;
+  // Appends the entities in use in the kept list or now, not both.
+  void appendChangedEntities(const KeptState::EntityList& list, std::vector<Entity>& changed) const;
   // Appends the entities that differ between the view and the storage now;
   // `keptPlace` is scratch by entity index, all kNoPos before and after.
   void appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace, std::vector<Entity>& changed) const;

@@ -128,11 +128,14 @@ Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& servic
   return document;
 }
 
+// The marks of a step to take differ between a step and the scene after it
+// (the scene holds them until its step is taken): like the derived types,
+// they make no block differ.
 bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
   if (snapshot.deferred == nullptr || !snapshot.sceneData.empty() || !snapshot.deferred->state->usable()) return false;
   const DeferredSceneDocument& deferred = *snapshot.deferred;
   return services.get<serialize::ISerializer>().restoreKeptScene(services, *deferred.state, *deferred.records,
-                                                                  deferred.scene, derivedTypes());
+                                                                  deferred.scene, typesNoDocumentHolds());
 }
 
 bool keptSnapshotLoads(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {

@@ -48,8 +48,10 @@ void forEachRenderReference(ecs::Registry& registry, Entity block, F&& visit) {
 
 bool isPageTitle(const ecs::Registry& registry, Entity e) {
   const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(e);
-  return kind && kind->value == kPageTitleKind;
+  return kind && isPageTitleKind(*kind);
 }
+
+bool isPageTitleKind(const designblocks::DesignBlockKind& kind) { return kind.value == kPageTitleKind; }
 
 namespace {
 

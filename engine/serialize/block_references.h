@@ -14,12 +14,18 @@
 #include "engine/serialize/blocks_by_id.h"
 #include "engine/utils/function_ref.h"
 
+namespace qor::designblocks {
+struct DesignBlockKind;
+}
+
 namespace qor::editor::sceneio {
 
 using ecs::Entity;
 
 // Whether the block is the title of a page, which documents leave out.
 bool isPageTitle(const ecs::Registry& registry, Entity e);
+// Whether a block of this kind is the title of a page.
+bool isPageTitleKind(const designblocks::DesignBlockKind& kind);
 
 template <typename T>
 void addTag(ecs::Registry& registry, Entity e) {

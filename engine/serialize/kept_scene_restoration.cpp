@@ -1,6 +1,7 @@
 #include "engine/serialize/kept_scene_restoration.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -59,18 +60,44 @@ struct BlockRecord {
   std::string placeless;
   // The written block whose children list this one; null for none.
   Entity parent = ecs::nullEntity;
+  // The written children; not listed (`childrenKnown`) where they are those
+  // the other side lists (KnownChildren).
   std::vector<Entity> children;
+  bool childrenKnown = false;
   Entity sceneOf = ecs::nullEntity;
   bool root = false;
   // The same record, written the same.
   bool operator==(const BlockRecord& other) const {
-    return element == other.element && parent == other.parent && children == other.children &&
-           sceneOf == other.sceneOf && root == other.root;
+    return element == other.element && sameHierarchy(other);
   }
   // What a load makes of the record.
-  bool sameAs(const BlockRecord& other) const {
-    return placeless == other.placeless && parent == other.parent && children == other.children &&
+  bool sameAs(const BlockRecord& other) const { return placeless == other.placeless && sameHierarchy(other); }
+  bool sameHierarchy(const BlockRecord& other) const {
+    return parent == other.parent && childrenKnown == other.childrenKnown && children == other.children &&
            sceneOf == other.sceneOf && root == other.root;
+  }
+};
+
+// The blocks whose written children are the same on both sides, told
+// without listing them: their children component is the same either side
+// and none of the children is a candidate (every other block is the same
+// either side, and so is whether it is written as a child). A scene's
+// record thus costs its own members, not a look at each of its pages.
+struct KnownChildren {
+  ecs::EntityMarks candidates;
+  // The blocks whose children component differs (sorted).
+  std::vector<Entity> changed;
+
+  KnownChildren(const std::vector<Entity>& changedBlocks, std::vector<Entity> changedChildren)
+      : changed(std::move(changedChildren)) {
+    candidates.start();
+    for (const Entity e : changedBlocks) candidates.mark(e);
+  }
+  bool known(const ecs::Registry& registry, Entity block) const {
+    if (std::binary_search(changed.begin(), changed.end(), block)) return false;
+    const auto* children = registry.tryGet<scene::Children>(block);
+    return children == nullptr ||
+           std::none_of(children->value.begin(), children->value.end(), [&](Entity c) { return candidates.marked(c); });
   }
 };
 
@@ -93,11 +120,14 @@ class SceneSide {
  public:
   // The blocks to write listed whole, or (`perBlock`, for a scene that is
   // not the null entity) none listed, each told from itself when asked.
-  SceneSide(core::ServiceRegistry& services, Entity scene, bool perBlock = false)
+  // With `known`, a block whose children it knows lists none.
+  SceneSide(core::ServiceRegistry& services, Entity scene, bool perBlock = false,
+            const KnownChildren* known = nullptr)
       : services_(services),
         entities_(services.get<entities::SceneEntitiesService>()),
         scene_(sceneToWrite(entities_.registry, scene)),
-        perBlock_(perBlock) {
+        perBlock_(perBlock),
+        known_(known) {
     if (perBlock_) return;
     written_ = blocksToWrite(entities_.registry, scene_);
     writtenSet_.start();
@@ -106,6 +136,8 @@ class SceneSide {
 
   const std::vector<Entity>& written() const { return written_; }
   const ecs::EntityMarks& writtenSet() const { return writtenSet_; }
+  bool perBlock() const { return perBlock_; }
+  Entity scene() const { return scene_; }
   bool writes(Entity e) const {
     return perBlock_ ? isBlockToWrite(entities_.registry, scene_, e) : writtenSet_.marked(e);
   }
@@ -145,7 +177,8 @@ class SceneSide {
     }
     record.element = std::move(text).str();
     record.placeless = withoutSiblingOrder(record.element);
-    record.children = childrenToWrite(entities_, block);
+    record.childrenKnown = known_ != nullptr && known_->known(registry, block);
+    if (!record.childrenKnown) record.children = childrenToWrite(entities_, block);
     if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) record.sceneOf = ref->value;
     record.root = registry.allOf<scene::RootSceneTag>(block);
     return record;
@@ -155,6 +188,7 @@ class SceneSide {
   entities::SceneEntitiesService& entities_;
   Entity scene_;
   bool perBlock_;
+  const KnownChildren* known_;
   std::vector<Entity> written_;
   ecs::EntityMarks writtenSet_;
   std::unordered_map<Entity, BlockRecord> records_;
@@ -171,9 +205,15 @@ struct Plan {
   std::vector<Entity> read;
   std::unordered_map<Entity, BlockRecord> records;
   std::vector<std::unique_ptr<Json>> parsed;
-  // Of the state's document: its blocks and their order, its root, its
-  // selection and its typefaces.
+  // Of the state's document: its blocks (told each from itself, `perBlock`:
+  // the candidates it holds, and every other block the scene holds now as
+  // then) and, listed whole, their order; its root, its selection and its
+  // typefaces.
   ecs::EntityMarks written;
+  bool perBlock = false;
+  Entity scene = ecs::nullEntity;
+  std::vector<Entity> candidates;
+  const KnownChildren* known = nullptr;
   std::vector<Entity> order;
   Entity root = ecs::nullEntity;
   std::vector<Entity> selection;
@@ -185,8 +225,16 @@ struct Plan {
   // packed places): a block read again goes back to its place.
   std::unordered_map<Entity, std::size_t> blockPlaces;
   // Where assertions are compiled in: every record of the state, which the
-  // restored scene must hold.
+  // restored scene must hold, and the state's whole order.
   std::unordered_map<Entity, BlockRecord> allRecords;
+  std::vector<Entity> wholeOrder;
+
+  // Whether the state's document holds the block (in the registry now,
+  // before or after the restoration's changes).
+  bool holds(const ecs::Registry& registry, Entity e) const {
+    if (written.marked(e) || !perBlock) return written.marked(e);
+    return !std::binary_search(candidates.begin(), candidates.end(), e) && isBlockToWrite(registry, scene, e);
+  }
 };
 
 bool dissolvesTracks(core::ServiceRegistry& services, const ecs::Registry& registry) {
@@ -198,12 +246,52 @@ bool dissolvesTracks(core::ServiceRegistry& services, const ecs::Registry& regis
 
 // Whether a load would remove design blocks that no record names: those
 // neither written, generated nor page titles (the blocks of another scene).
+// Where the side tells each block from itself, only the scene blocks and
+// the blocks that name another scene are looked at: every other design
+// block the document holds unless generated or a page title.
 bool holdsUnwrittenBlocks(const ecs::Registry& registry, const SceneSide& side) {
   const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
   if (blocks == nullptr) return false;
-  return std::any_of(blocks->packed().begin(), blocks->packed().end(), [&](Entity e) {
-    return !side.writes(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) && !isPageTitle(registry, e);
-  });
+  const auto unwritten = [&](Entity e) {
+    return blocks->contains(e) && !side.writes(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) &&
+           !isPageTitle(registry, e);
+  };
+  if (!side.perBlock()) return std::any_of(blocks->packed().begin(), blocks->packed().end(), unwritten);
+  const auto* scenes = registry.findStorage<scene::SceneTag>();
+  if (scenes != nullptr && std::any_of(scenes->packed().begin(), scenes->packed().end(), unwritten)) return true;
+  const auto* refs = registry.findStorage<scene::SceneRef>();
+  for (std::size_t pos = 0; refs != nullptr && pos < refs->size(); ++pos) {
+    if (refs->valueRef(pos).value != side.scene() && unwritten(refs->at(pos))) return true;
+  }
+  return false;
+}
+
+// The root a side's document names: of the written blocks with the root
+// tag, the one held first among the design blocks (listed last).
+Entity rootToWrite(const ecs::Registry& registry, const SceneSide& side) {
+  const auto* roots = registry.findStorage<scene::RootSceneTag>();
+  const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
+  Entity root = ecs::nullEntity;
+  std::size_t first = ecs::StorageBase::npos;
+  for (std::size_t pos = 0; roots != nullptr && blocks != nullptr && pos < roots->size(); ++pos) {
+    const Entity e = roots->at(pos);
+    const std::size_t at = side.writes(e) ? blocks->find(e) : ecs::StorageBase::npos;
+    if (at != ecs::StorageBase::npos && (first == ecs::StorageBase::npos || at < first)) {
+      root = e;
+      first = at;
+    }
+  }
+  return root;
+}
+
+// The written texts of a side, whose typefaces its document holds.
+std::vector<Entity> textsToWrite(const ecs::Registry& registry, const SceneSide& side) {
+  std::vector<Entity> texts;
+  if (const auto* all = registry.findStorage<designblocks::Text>()) {
+    std::copy_if(all->packed().begin(), all->packed().end(), std::back_inserter(texts),
+                 [&](Entity e) { return side.writes(e); });
+  }
+  return texts;
 }
 
 // The blocks that `removed` generated, and theirs, appended to it.
@@ -252,34 +340,70 @@ bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& regis
   return !serialize::checkBlocksToWrite(settings, registry, written);
 }
 
+#ifndef NDEBUG
+// The state's whole order and every record of it; what the side told from
+// the candidates is what the whole order tells.
+void checkKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
+                   Plan& plan) {
+  const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
+  SceneSide whole(services, scene);
+  plan.wholeOrder = whole.written();
+  Entity root = ecs::nullEntity;
+  std::size_t held = 0;
+  for (const Entity e : plan.wholeOrder) {
+    if (registry.allOf<scene::RootSceneTag>(e)) root = e;
+    if (!plan.holds(registry, e)) {
+      utils::abortWithMessage("A kept scene told from its changed blocks leaves out block {}", ecs::toIntegral(e));
+    }
+  }
+  if (const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>()) {
+    held = static_cast<std::size_t>(std::count_if(blocks->packed().begin(), blocks->packed().end(),
+                                                  [&](Entity e) { return plan.holds(registry, e); }));
+  }
+  if (held != plan.wholeOrder.size() || root != plan.root ||
+      typefacesOfTexts(registry, plan.wholeOrder, records.typefaces) != plan.typefaces) {
+    utils::abortWithMessage("A kept scene told from its changed blocks holds {} blocks, not {}, or another root or "
+                            "other typefaces",
+                            held, plan.wholeOrder.size());
+  }
+  whole.record(plan.wholeOrder);
+  for (const Entity e : plan.wholeOrder) plan.allRecords.emplace(e, *whole.find(e));
+}
+#endif
+
 // Reads the state's side: its document's blocks, root, selection and
 // typefaces, and the records of the candidates.
 void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
                   const std::vector<Entity>& candidates, Plan& plan, std::unordered_map<Entity, BlockRecord>& then,
                   bool& dissolves) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
-  SceneSide side(services, scene);
+  SceneSide side(services, scene, plan.perBlock, plan.known);
   side.record(candidates);
-  for (const Entity e : candidates) {
-    if (const BlockRecord* record = side.find(e)) then.emplace(e, *record);
+  if (plan.perBlock) {
+    plan.written.start();
+  } else {
+    plan.written = side.writtenSet();
+    plan.order = side.written();
   }
-  plan.written = side.writtenSet();
-  plan.order = side.written();
+  for (const Entity e : candidates) {
+    const BlockRecord* record = side.find(e);
+    if (record == nullptr) continue;
+    then.emplace(e, *record);
+    plan.written.mark(e);
+  }
   if (const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>()) {
     for (const Entity e : candidates) {
       if (const std::size_t at = blocks->find(e); at != ecs::StorageBase::npos) plan.blockPlaces.emplace(e, at);
     }
   }
-  for (const Entity e : plan.order) {
-    if (registry.allOf<scene::RootSceneTag>(e)) plan.root = e;
-  }
+  plan.root = rootToWrite(registry, side);
   plan.selection = selectionToWrite(registry);
-  plan.typefaces = typefacesOfTexts(registry, plan.order, records.typefaces);
+  plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
   dissolves = dissolvesTracks(services, registry);
-  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, plan.order);
+  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry,
+                                plan.perBlock ? blocksToWrite(registry, plan.scene) : plan.order);
 #ifndef NDEBUG
-  side.record(plan.order);
-  for (const Entity e : plan.order) plan.allRecords.emplace(e, *side.find(e));
+  checkKeptSide(services, records, scene, plan);
 #endif
 }
 
@@ -287,11 +411,24 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
 // restoration.
 std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::KeptState& state,
                                     const serialize::KeptDocumentRecords& records, Entity scene,
-                                    const std::vector<Entity>& candidates, const std::vector<Entity>& unlike) {
+                                    const std::vector<Entity>& candidates, const std::vector<Entity>& unlike,
+                                    const KnownChildren& known) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  SceneSide now(services, scene);
+  // A named scene is told block by block either side: the blocks that are
+  // not candidates are the same in both.
+  const bool perBlock = scene != ecs::nullEntity;
+  SceneSide now(services, scene, perBlock, &known);
   if (dissolvesTracks(services, registry) || holdsUnwrittenBlocks(registry, now)) return std::nullopt;
+#ifndef NDEBUG
+  if (perBlock && holdsUnwrittenBlocks(registry, SceneSide(services, scene))) {
+    utils::abortWithMessage("A scene told block by block holds no blocks of another scene, but it does");
+  }
+#endif
   Plan plan;
+  plan.perBlock = perBlock;
+  plan.scene = scene;
+  plan.candidates = candidates;
+  plan.known = &known;
   std::unordered_map<Entity, BlockRecord> then;
   bool dissolves = false;
   Result<void> read = detailError("the kept state is gone");
@@ -304,7 +441,7 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
   registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now.record(candidates); }); });
   if (!read) return std::nullopt;
 
-  std::unordered_set<Entity> toRead;
+  std::vector<Entity> toRead;
   for (const Entity e : candidates) {
     const auto kept = then.find(e);
     const BlockRecord* current = now.find(e);
@@ -318,14 +455,25 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
       continue;
     }
     if (current != nullptr) plan.removed.push_back(e);
-    if (kept != then.end()) toRead.insert(e);
+    if (kept != then.end()) toRead.push_back(e);
   }
   addGenerated(registry, plan.removed);
-  for (const Entity e : plan.order) {
-    if (!toRead.contains(e)) continue;
+  // In the document's order: the state's design blocks from the one held
+  // last.
+  std::sort(toRead.begin(), toRead.end(),
+            [&](Entity a, Entity b) { return plan.blockPlaces.at(a) > plan.blockPlaces.at(b); });
+  for (const Entity e : toRead) {
     plan.read.push_back(e);
-    plan.records.emplace(e, std::move(then.at(e)));
+    BlockRecord& record = plan.records.emplace(e, std::move(then.at(e))).first->second;
+    // Known children are those the scene lists now.
+    if (record.childrenKnown) record.children = childrenToWrite(services.get<entities::SceneEntitiesService>(), e);
   }
+#ifndef NDEBUG
+  std::vector<Entity> inOrder;
+  std::copy_if(plan.wholeOrder.begin(), plan.wholeOrder.end(), std::back_inserter(inOrder),
+               [&](Entity e) { return plan.records.contains(e); });
+  if (inOrder != plan.read) utils::abortWithMessage("The blocks of a kept scene to read again are out of order");
+#endif
   if (!idsAreFree(registry, plan, candidates)) return std::nullopt;
   return plan;
 }
@@ -381,7 +529,7 @@ void restoreSelection(ecs::Registry& registry, const std::vector<Entity>& select
 // and the scene references are set.
 void placeReadBlocks(core::ServiceRegistry& services, const Plan& plan) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto mapped = [&](Entity e) { return plan.written.marked(e) ? e : ecs::nullEntity; };
+  const auto mapped = [&](Entity e) { return plan.holds(registry, e) ? e : ecs::nullEntity; };
   for (const Entity e : plan.read) remapReferences(registry, e, mapped);
   runPostDeserialize(services, plan.read);
   const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
@@ -421,12 +569,12 @@ void returnToPlaces(ecs::Registry& registry, const Plan& plan) {
 void checkRestored(core::ServiceRegistry& services, Entity scene, const Plan& plan) {
   SceneSide after(services, scene);
   std::vector<Entity> now = after.written();
-  std::vector<Entity> then = plan.order;
+  std::vector<Entity> then = plan.wholeOrder;
   std::sort(now.begin(), now.end());
   std::sort(then.begin(), then.end());
   if (now != then) {
     utils::abortWithMessage("A restored history step holds {} blocks of its document, not {}", after.written().size(),
-                            plan.order.size());
+                            plan.wholeOrder.size());
   }
   services.get<entities::SceneEntitiesService>().registry.readUnkept([&] { after.record(after.written()); });
   const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
@@ -449,8 +597,19 @@ bool framedByOthers(const ecs::Registry& registry, Entity block) {
   return registry.anyOf<designblocks::Text>(block) || container(block) || (parent != nullptr && container(parent->value));
 }
 
-void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
-               Plan& plan) {
+// Holds the written blocks in the order the state's document lists them:
+// where the design blocks stand as in the state (each read block back at
+// its place), they are in it already; else the whole order is read from the
+// state.
+void holdKeptOrder(ecs::Registry& registry, const ecs::KeptState& state, Entity scene, const Plan& plan) {
+  if (registry.samePackedSince(state, ecs::typeId<designblocks::DesignBlockTag>()).value_or(false)) return;
+  std::vector<Entity> order = plan.order;
+  if (plan.perBlock) registry.withKeptState(state, [&] { order = blocksToWrite(registry, sceneToWrite(registry, scene)); });
+  holdInWrittenOrder(registry, order);
+}
+
+void applyPlan(core::ServiceRegistry& services, const ecs::KeptState& state,
+               const serialize::KeptDocumentRecords& records, Entity scene, Plan& plan) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   SceneDocumentState spots;
@@ -482,7 +641,7 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   // blocks between stay where they are.
   if (!plan.read.empty()) {
     returnToPlaces(registry, plan);
-    holdInWrittenOrder(registry, plan.order);
+    holdKeptOrder(registry, state, scene, plan);
   }
   // The blocks come back under the ids they had, which the layout's nodes
   // would take for blocks laid out already: each asks to be laid out.
@@ -508,6 +667,16 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   resetEditorState(services);
 }
 
+// The blocks whose children either side knows from the candidates and the
+// children components changed since the state.
+std::optional<KnownChildren> knownChildren(const ecs::Registry& registry, const ecs::KeptState& state,
+                                           const std::vector<Entity>& candidates) {
+  static const ecs::TypeId children[] = {ecs::typeId<scene::Children>()};
+  std::optional<std::vector<Entity>> changed = registry.changedSinceIn(state, children);
+  if (!changed) return std::nullopt;
+  return std::optional<KnownChildren>(std::in_place, candidates, std::move(*changed));
+}
+
 }  // namespace
 
 bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
@@ -525,9 +694,11 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   };
   std::optional<std::vector<Entity>> unlike = registry.changedSinceIn(state, laidOut);
   if (!unlike) return false;
-  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike);
+  const std::optional<KnownChildren> known = knownChildren(registry, state, *candidates);
+  if (!known) return false;
+  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike, *known);
   if (!plan || !recordsRead(services, *plan)) return false;
-  applyPlan(services, records, scene, *plan);
+  applyPlan(services, state, records, scene, *plan);
   return true;
 }
 
@@ -557,10 +728,10 @@ bool sameBlocks(const std::vector<Entity>& a, const std::vector<Entity>& b) {
 // The records of the candidates and the selection; with `places`, the
 // design blocks written there, and without, every block in the order.
 DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const std::vector<Entity>& candidates,
-                          const std::vector<std::uint32_t>* places) {
+                          const std::vector<std::uint32_t>* places, const KnownChildren& known) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   DocumentOutline outline;
-  SceneSide side(services, scene, places != nullptr);
+  SceneSide side(services, scene, places != nullptr, &known);
   side.record(candidates);
   for (const Entity e : candidates) {
     if (const BlockRecord* record = side.find(e)) outline.records.emplace(e, *record);
@@ -581,24 +752,24 @@ DocumentOutline outlineOf(core::ServiceRegistry& services, Entity scene, const s
 // Both sides' outlines: false where one does not read.
 bool readOutlines(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
                   const std::vector<Entity>& candidates, const std::vector<std::uint32_t>* places,
-                  DocumentOutline& then, DocumentOutline& now) {
+                  const KnownChildren& known, DocumentOutline& then, DocumentOutline& now) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   Result<void> read = detailError("the kept state is gone");
   registry.withKeptState(state, [&] {
-    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, candidates, places); });
+    read = guardedLoad(detailError, [&] { then = outlineOf(services, scene, candidates, places, known); });
   });
   if (!read) return false;
   registry.readUnkept(
-      [&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, candidates, places); }); });
+      [&] { read = guardedLoad(detailError, [&] { now = outlineOf(services, scene, candidates, places, known); }); });
   return static_cast<bool>(read);
 }
 
 // holdKeptSceneOrder over the whole order of both sides.
 bool holdWholeOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
-                    const std::vector<Entity>& candidates) {
+                    const std::vector<Entity>& candidates, const KnownChildren& known) {
   DocumentOutline then;
   DocumentOutline now;
-  if (!readOutlines(services, state, scene, candidates, nullptr, then, now) || then.records != now.records ||
+  if (!readOutlines(services, state, scene, candidates, nullptr, known, then, now) || then.records != now.records ||
       then.selection != now.selection || !sameBlocks(then.order, now.order)) {
     return false;
   }
@@ -625,6 +796,8 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
   if (!candidates) return false;
+  const std::optional<KnownChildren> known = knownChildren(registry, state, *candidates);
+  if (!known) return false;
   // The design blocks stand at the same places either side but where the
   // storage noted a change; a block not among the candidates is written on
   // both sides or on neither, and so is a candidate of the same records. The
@@ -634,14 +807,14 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
   const std::optional<std::vector<std::uint32_t>> places =
       scene == ecs::nullEntity ? std::nullopt
                                : registry.placesChangedSince(state, ecs::typeId<designblocks::DesignBlockTag>());
-  if (!places) return holdWholeOrder(services, state, scene, *candidates);
+  if (!places) return holdWholeOrder(services, state, scene, *candidates, *known);
   DocumentOutline then;
   DocumentOutline now;
-  if (!readOutlines(services, state, scene, *candidates, &*places, then, now) || then.records != now.records ||
+  if (!readOutlines(services, state, scene, *candidates, &*places, *known, then, now) || then.records != now.records ||
       then.selection != now.selection) {
     return false;
   }
-  if (then.writtenAt != now.writtenAt) return holdWholeOrder(services, state, scene, *candidates);
+  if (then.writtenAt != now.writtenAt) return holdWholeOrder(services, state, scene, *candidates, *known);
 #ifndef NDEBUG
   checkSameOrder(services, state, scene);
 #endif

@@ -26,8 +26,9 @@ namespace qor::editor::sceneio {
 // held by something a load would remove, the engine holds design blocks
 // that the document would not (those of another scene), foreground tracks
 // dissolve on load, or a record does not read back. The components of the
-// `derived` types are never written: the systems make them anew from the
-// others (their differences are not looked for).
+// `derived` types are never written (the systems make them anew from the
+// others, or they mark what no document holds, such as a step to take):
+// their differences are not looked for.
 bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                       const serialize::KeptDocumentRecords& records, ecs::Entity scene,
                       std::span<const ecs::TypeId> derived);

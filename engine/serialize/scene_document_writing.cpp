@@ -39,6 +39,7 @@
 #include "engine/settings/list_length_limit.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/types/json_fields.h"
+#include "engine/utils/abort.h"
 #include "engine/utils/huge_pages.h"
 
 namespace qor::editor::sceneio {
@@ -108,15 +109,66 @@ bool writesDesignBlock(const ecs::Registry& registry, Entity scene, Entity e) {
   return !ref || ref->value == scene;
 }
 
+// The entities left out, by entity index, as writesDesignBlock leaves them
+// out, each found in the storage that leaves it out: the generated blocks,
+// the page titles, the other scenes, and the blocks naming another scene
+// (but render blocks).
+std::vector<Entity> leftOutBlocks(const ecs::Registry& registry, Entity scene) {
+  std::vector<Entity> left;
+  const auto leave = [&](Entity e) {
+    const std::uint32_t index = ecs::entityIndex(e);
+    if (left.size() <= index) left.resize(std::max<std::size_t>(index + 1, 2 * left.size()), ecs::nullEntity);
+    left[index] = e;
+  };
+  if (const auto* generated = registry.findStorage<designblocks::GeneratedDesignBlockTag>()) {
+    for (const Entity e : generated->packed()) leave(e);
+  }
+  if (const auto* kinds = registry.findStorage<designblocks::DesignBlockKind>()) {
+    for (std::size_t pos = 0; pos < kinds->size(); ++pos) {
+      if (isPageTitleKind(kinds->valueRef(pos))) leave(kinds->at(pos));
+    }
+  }
+  if (const auto* scenes = registry.findStorage<scene::SceneTag>()) {
+    for (const Entity e : scenes->packed()) {
+      if (e != scene) leave(e);
+    }
+  }
+  if (const auto* refs = registry.findStorage<scene::SceneRef>()) {
+    for (std::size_t pos = 0; pos < refs->size(); ++pos) {
+      const Entity e = refs->at(pos);
+      if (refs->valueRef(pos).value != scene && !registry.anyOf<scene::SceneTag, designblocks::RenderBlockTag>(e)) {
+        leave(e);
+      }
+    }
+  }
+  return left;
+}
+
 }  // namespace
 
 std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene) {
   std::vector<Entity> elements;
   const auto* tags = registry.findStorage<designblocks::DesignBlockTag>();
-  for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
+  if (tags == nullptr) return elements;
+  // A walk of the storages that leave blocks out, in place of a look at
+  // each block's components.
+  const std::vector<Entity> left = leftOutBlocks(registry, scene);
+  elements.reserve(tags->size());
+  for (std::size_t pos = tags->size(); pos > 0; --pos) {
     const Entity e = tags->at(pos - 1);
-    if (writesDesignBlock(registry, scene, e)) elements.push_back(e);
+    const std::uint32_t index = ecs::entityIndex(e);
+    if (index >= left.size() || left[index] != e) elements.push_back(e);
   }
+#ifndef NDEBUG
+  std::vector<Entity> each;
+  for (std::size_t pos = tags->size(); pos > 0; --pos) {
+    if (writesDesignBlock(registry, scene, tags->at(pos - 1))) each.push_back(tags->at(pos - 1));
+  }
+  if (each != elements) {
+    utils::abortWithMessage("The blocks to write told from the storages are {}, not the {} each block tells",
+                            elements.size(), each.size());
+  }
+#endif
   return elements;
 }
 

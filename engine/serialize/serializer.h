@@ -81,8 +81,8 @@ class ISerializer : public core::Service<ISerializer> {
   // document's settings (applyDocumentState false), by reading again only
   // the blocks whose records differ from now. False, having changed nothing,
   // where that would leave something else: the caller loads the document.
-  // `derived` names the component types that no document holds, which the
-  // systems make anew from the others.
+  // `derived` names the component types that no document holds: those the
+  // systems make anew from the others, and marks such as a step to take.
   virtual bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                                 const KeptDocumentRecords& records, ecs::Entity scene,
                                 std::span<const ecs::TypeId> derived) = 0;

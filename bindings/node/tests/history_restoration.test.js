@@ -5,6 +5,7 @@
 // the host hears of no other block going. A step comes back without the
 // document's settings: text variables and spot colours keep what the engine
 // holds now, and applying a template clears the history as every load does.
+// Each undo writes again the very document of its step.
 //
 // Test seconds: 25
 'use strict';
@@ -12,6 +13,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { cpuEngine, waitFor } = require('./support.js');
+const { generator } = require('./history_walk.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { sceneDocumentOf, addColouredGraphic } = require('./history_support.js');
 
@@ -281,6 +283,59 @@ test('undos in a scene of many pages read again only what their steps changed', 
     assert.equal(engine.getPositionX(moved[i]), 0, `undo of step ${i + 1}`);
   }
   told.end();
+});
+
+// Seeded steps that destroy, add and move graphics of a few pages (and a
+// text whose typeface the document holds), undone one by one: the scene
+// then writes the very document saved at each step, its blocks in their
+// order and its typefaces, also where the erasures and the blocks read
+// again leave the design blocks held otherwise than in the step.
+test('undos write again the very document of each step, its blocks in their order', async (t) => {
+  for (let seed = 1; seed <= 12; seed++) {
+    const random = generator(seed);
+    const engine = cpuEngine(t);
+    const scene = engine.createScene();
+    const pages = [];
+    for (let p = 0; p < 3; p++) {
+      const page = engine.create('page');
+      engine.setWidth(page, 100);
+      engine.setHeight(page, 100);
+      engine.appendChild(scene, page);
+      pages.push(page);
+      for (let i = 0; i < 3; i++) addColouredGraphic(engine, page, i);
+    }
+    const text = engine.create('text');
+    engine.appendChild(pages[seed % pages.length], text);
+    engine.replaceText(text, 'Kept');
+    const sans = 'file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+    const font = { uri: sans, subFamily: 'Book', weight: 'normal', style: 'normal' };
+    engine.setFont(text, sans, { name: 'Kept Sans', fonts: [font] });
+    engine.update();
+    engine.addUndoStep();
+    engine.update();
+    const documents = [await engine.saveSceneToString(scene)];
+    for (let step = 0; step < 6; step++) {
+      const page = pages[Math.floor(random() * pages.length)];
+      const graphics = engine.getChildren(page);
+      const choice = random();
+      if (choice < 0.35 && graphics.length > 1) {
+        engine.destroy(graphics[Math.floor(random() * graphics.length)]);
+      } else if (choice < 0.7) {
+        addColouredGraphic(engine, page, step);
+      } else if (graphics.length > 0) {
+        engine.setPositionX(graphics[0], Math.floor(random() * 50));
+      }
+      if (random() < 0.5 && engine.getChildren(page).length > 0) engine.destroy(engine.getChildren(page)[0]);
+      engine.addUndoStep();
+      engine.update();
+      documents.push(await engine.saveSceneToString(scene));
+    }
+    for (let i = documents.length - 2; i >= 0; i--) {
+      engine.undo();
+      engine.update();
+      assert.ok(await engine.saveSceneToString(scene) === documents[i], `seed ${seed}, undo to step ${i}`);
+    }
+  }
 });
 
 test('a step comes back without the document settings, and a template clears the history', async (t) => {

@@ -642,12 +642,28 @@ std::string placesLeftOut(Registry& registry, const KeptState& state) {
   return wrong;
 }
 
+// Where samePackedSince misjudges T's storage, told against the state's
+// packed entities and those now, each list whole.
+template <typename T>
+std::string samePackedMisjudged(Registry& registry, const KeptState& state) {
+  const auto packed = [&] {
+    const auto* storage = registry.findStorage<T>();
+    return storage == nullptr ? std::vector<Entity>() : std::vector<Entity>(storage->packed().begin(), storage->packed().end());
+  };
+  std::vector<Entity> then;
+  registry.withKeptState(state, [&] { then = packed(); });
+  const bool same = then == packed();
+  if (registry.samePackedSince(state, typeId<T>()) == std::optional(same)) return "";
+  return same ? "told otherwise of the same entities" : "told the same of other entities";
+}
+
 // Seeded walks of stores, erasures, moves of whole storages and entities
 // made under their old ids, states kept and let go on the way: each state
 // comes back as it was, its index holds exactly its entities, the entities
 // changed since it are exactly those that differ, however the places that
-// changed were noted, and the places told changed since it are all those
-// whose entity differs.
+// changed were noted, the places told changed since it are all those
+// whose entity differs, and each storage is told to hold its entities as
+// then exactly where it does.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
   for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
@@ -675,6 +691,10 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
         EXPECT_EQ(placesLeftOut<KeptPosition>(registry, *states[i].first), "") << at;
         EXPECT_EQ(placesLeftOut<KeptTag>(registry, *states[i].first), "") << at;
         EXPECT_EQ(placesLeftOut<KeptLater>(registry, *states[i].first), "") << at;
+        EXPECT_EQ(samePackedMisjudged<KeptName>(registry, *states[i].first), "") << at;
+        EXPECT_EQ(samePackedMisjudged<KeptPosition>(registry, *states[i].first), "") << at;
+        EXPECT_EQ(samePackedMisjudged<KeptTag>(registry, *states[i].first), "") << at;
+        EXPECT_EQ(samePackedMisjudged<KeptLater>(registry, *states[i].first), "") << at;
       }
       EXPECT_EQ(contentsOf(registry), now);
       EXPECT_EQ(heldByIndex(registry, all, now), "");
