@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/text/glyph_outlines_once.h"
+#include "engine/text/mapped_contours.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"
@@ -16,24 +16,6 @@
 namespace qor::text {
 
 namespace {
-
-// Appends the contours of `glyph` to `out`, each point mapped by `map`.
-template <typename Map>
-void appendMappedContours(gfx::Path& out, const gfx::Path& glyph, const Map& map) {
-  gfx::PathIter it(glyph);
-  gfx::PathSegment s;
-  while (it.next(s)) {
-    const auto& p = s.pts;
-    switch (s.verb) {
-      case gfx::PathVerb::Move: out.moveTo(map(p[0])); break;
-      case gfx::PathVerb::Line: out.lineTo(map(p[1])); break;
-      case gfx::PathVerb::Quad: out.quadTo(map(p[1]), map(p[2])); break;
-      case gfx::PathVerb::Conic: out.conicTo(map(p[1]), map(p[2]), s.weight); break;
-      case gfx::PathVerb::Cubic: out.cubicTo(map(p[1]), map(p[2]), map(p[3])); break;
-      case gfx::PathVerb::Close: out.close(); break;
-    }
-  }
-}
 
 // Appends the contours of `glyph` to `out`, moved by `at`.
 void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = {0.0f, 0.0f}) {
@@ -75,10 +57,7 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
       const std::size_t count = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
       const float baseline = line.bounds.y + run.bounds.y - run.descender;
       const glm::vec2 origin{line.bounds.x + run.bounds.x, -baseline};
-      // A point of an outline in the font's units as glyphOutline places it
-      // at the run's size.
       const float scale = harfbuzz::glyphScaleOf(run);
-      const auto sized = [scale](glm::vec2 p) { return glm::vec2{0.0f + p.x * scale, 0.0f + p.y * scale}; };
       for (std::size_t g = 0; g < count; ++g) {
         if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
         const GlyphOutlinesOnce::Outline& outline = outlinesOnce.of(run, run.glyphs[g]);
@@ -86,13 +65,12 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
         if (outline.path.isEmpty()) continue;
         const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
         if (!merged) {
-          appendMappedContours(outlines, outline.path, [&](glm::vec2 p) { return sized(p) + at; });
+          appendMappedContours(outlines, outline.path, [&](glm::vec2 p) { return sizedGlyphPoint(p, scale) + at; });
           continue;
         }
-        gfx::Path glyph;
-        appendMappedContours(glyph, outline.path, sized);
-        appendGlyphContours(outlines, glyph, at);
-        const gfx::Rect own = glyph.bounds();
+        const GlyphOutlinesOnce::Sized& glyph = outlinesOnce.sizedOf(run, run.glyphs[g], scale);
+        appendGlyphContours(outlines, glyph.path, at);
+        const gfx::Rect own = glyph.bounds;
         placed.push_back({own.left + at.x, own.top + at.y, own.right + at.x, own.bottom + at.y});
       }
     }

@@ -133,7 +133,7 @@ bool addAreaPieces(cl::Paths& contours, cl::PolyFillType fill, std::vector<Piece
   extents.reserve(contours.size());
   for (const cl::Path& ring : contours) extents.push_back(extentOf(ring));
   for (const std::vector<std::size_t>& group : groupsOf(extents)) {
-    if (auto simple = simple_rings::piecesIfSimple(contours, group, fill)) {
+    if (auto simple = simple_rings::piecesIfSimple(contours, extents, group, fill)) {
       for (Piece& piece : *simple) {
         for (const cl::Path& ring : piece.rings) points += ring.size();
         pieces.push_back(std::move(piece));

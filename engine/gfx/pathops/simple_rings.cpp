@@ -132,6 +132,7 @@ bool inside(const cl::Path& ring, const cl::IntPoint& p) {
 }  // namespace
 
 std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contours,
+                                                              std::span<const area_islands::Extent> extents,
                                                               std::span<const std::size_t> group,
                                                               cl::PolyFillType fill) {
   if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return std::nullopt;
@@ -141,9 +142,9 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
   std::size_t count = 0;
   for (const std::size_t i : group) {
     if (contours[i].size() < 3) return std::nullopt;
-    for (const cl::IntPoint& p : contours[i]) {
-      if (p.X <= -kReach || p.X >= kReach || p.Y <= -kReach || p.Y >= kReach) return std::nullopt;
-    }
+    // Every point within reach where the contour's extent is.
+    const area_islands::Extent& e = extents[i];
+    if (e.left <= -kReach || e.right >= kReach || e.top <= -kReach || e.bottom >= kReach) return std::nullopt;
     points += contours[i].size();
     if (points > kMaxPoints) return std::nullopt;
     held[count++] = &contours[i];
@@ -178,7 +179,8 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
     area_islands::Piece piece;
     piece.rings.push_back(std::move(contours[group[i]]));
     if (!cl::Orientation(piece.rings.back())) cl::ReversePath(piece.rings.back());
-    piece.extent = area_islands::extentOf(piece.rings.back());
+    // Reversed or not, the ring keeps its extent.
+    piece.extent = extents[group[i]];
     pieceOf[i] = pieces.size();
     pieces.push_back(std::move(piece));
   }

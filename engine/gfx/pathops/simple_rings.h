@@ -26,8 +26,11 @@ inline constexpr std::size_t kMaxRings = 8;
 // are simple as above by `fill` (non-zero or even-odd), outer contours in
 // Clipper's positive orientation and holes in the other; nothing where
 // they are not, are too many to look at, or lie beyond 2^30 units. The
-// pieces take the group's contours (moved out of `contours`).
+// pieces take the group's contours (moved out of `contours`). `extents`
+// holds each contour's extent (area_islands::extentOf), indexed as
+// `contours`: the pieces take theirs from it.
 std::optional<std::vector<area_islands::Piece>> piecesIfSimple(ClipperLib::Paths& contours,
+                                                              std::span<const area_islands::Extent> extents,
                                                               std::span<const std::size_t> group,
                                                               ClipperLib::PolyFillType fill);
 

@@ -14,6 +14,7 @@
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/cairo/surface.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/text/glyph_outlines_once.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/tests/text_fixture.h"
@@ -119,35 +120,58 @@ TEST(TextGlyphOutlines, FillWhatDrawingFillsAlsoWhereGlyphsOverlap) {
   }
 }
 
-// Outlines taken once for many texts are those taken from the font for
-// each glyph: seeded texts of runs in two fonts and several sizes (the
-// same glyph of a font at another size is another outline), one keeper of
-// outlines for all of them.
-TEST(TextGlyphOutlines, OutlinesTakenOnceForManyTextsAreThoseOfTheFont) {
-  TextEngine engine;
+// A seeded text of three runs in two fonts and several sizes (the same
+// glyph of a font at another size is another outline).
+ShapedTextBlock seededMenuText(TextEngine& engine, std::uint32_t seed) {
   const char* words[] = {"menu", "soup", "Salad", "grilled", "fish", "42.50", "Tea", "coffee", "AVA", "fi"};
   const std::string fonts[] = {kDejaVu, kInter};
   const float sizes[] = {9.0f, 12.0f, 12.5f, 30.0f};
+  std::mt19937 random(seed);
+  TextShapingRequest request;
+  for (int r = 0; r < 3; ++r) {
+    const std::size_t start = request.text.size();
+    for (int w = 0; w < 4; ++w) request.text += std::string(words[random() % 10]) + (w == 1 ? "\n" : " ");
+    TextShapingRun run;
+    run.start = std::int32_t(start);
+    run.end = std::int32_t(request.text.size());
+    run.style.fontFileUri = fonts[random() % 2];
+    run.style.fontSize = sizes[random() % 4];
+    run.style.finalPass = true;
+    request.runs.push_back(run);
+  }
+  return engine.layout(request, {400, 300});
+}
+
+// Outlines taken once for many texts are those taken from the font for
+// each glyph: seeded texts, one keeper of outlines for all of them.
+TEST(TextGlyphOutlines, OutlinesTakenOnceForManyTextsAreThoseOfTheFont) {
+  TextEngine engine;
   GlyphOutlinesOnce once;
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
-    std::mt19937 random(seed);
-    TextShapingRequest request;
-    for (int r = 0; r < 3; ++r) {
-      const std::size_t start = request.text.size();
-      for (int w = 0; w < 4; ++w) request.text += std::string(words[random() % 10]) + (w == 1 ? "\n" : " ");
-      TextShapingRun run;
-      run.start = std::int32_t(start);
-      run.end = std::int32_t(request.text.size());
-      run.style.fontFileUri = fonts[random() % 2];
-      run.style.fontSize = sizes[random() % 4];
-      run.style.finalPass = true;
-      request.runs.push_back(run);
-    }
-    const ShapedTextBlock block = engine.layout(request, {400, 300});
+    const ShapedTextBlock block = seededMenuText(engine, seed);
     const std::optional<gfx::Path> kept = textOutlinePath(block, true, false, &once);
     ASSERT_TRUE(kept.has_value()) << seed;
     EXPECT_FALSE(kept->isEmpty()) << seed;
     EXPECT_TRUE(*kept == drawnGlyphOutlines(block, true)) << seed;
+  }
+}
+
+// The merged outline of texts with one keeper of sized outlines for all of
+// them is the one of each text alone, and the drawn glyphs' outline as it
+// is or united: seeded texts whose glyphs recur at other sizes and fonts.
+TEST(TextGlyphOutlines, MergedOutlinesSizedOnceForManyTextsAreThoseOfEachText) {
+  TextEngine engine;
+  GlyphOutlinesOnce once;
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    const ShapedTextBlock block = seededMenuText(engine, seed);
+    const std::optional<gfx::Path> kept = textOutlinePath(block, true, true, &once);
+    const std::optional<gfx::Path> alone = textOutlinePath(block, true, true);
+    ASSERT_TRUE(kept.has_value() && alone.has_value()) << seed;
+    EXPECT_FALSE(kept->isEmpty()) << seed;
+    EXPECT_TRUE(*kept == *alone) << seed;
+    const gfx::Path drawn = drawnGlyphOutlines(block, true);
+    const std::optional<gfx::Path> united = gfx::simplifyPath(drawn);
+    EXPECT_TRUE(*kept == drawn || (united && *kept == *united)) << seed;
   }
 }
 
