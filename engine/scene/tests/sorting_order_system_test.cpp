@@ -508,18 +508,19 @@ TEST(SortingOrderSystemSeededTest, PageEditsNumberAsTheWholeScene) {
   }
 }
 
+// An edit of a scene of pages, for the tables of edits below.
+struct PageEdit {
+  const char* what;
+  std::function<void(ecs::Registry& reg, const std::vector<ecs::Entity>& pages)> edit;
+};
+
+ecs::Entity blockOf(ecs::Registry& reg, ecs::Entity page, std::size_t i) { return reg.get<Children>(page).value.at(i); }
+
 // The common edits number again only the pages they reach: a number
 // spoiled on a page before them stays, and the other blocks are in the
 // order of a numbering of the whole scene.
 TEST(SortingOrderSystemSeededTest, EditsNumberOnlyThePagesTheyReach) {
-  struct Case {
-    const char* what;
-    std::function<void(ecs::Registry& reg, const std::vector<ecs::Entity>& pages)> edit;
-  };
-  const auto blockOf = [](ecs::Registry& reg, ecs::Entity page, std::size_t i) {
-    return reg.get<Children>(page).value.at(i);
-  };
-  const Case cases[] = {
+  const PageEdit cases[] = {
       {"a block added", [&](auto& reg, const auto& pages) { addTo(reg, pages[2]); }},
       {"a block destroyed",
        [&](auto& reg, const auto& pages) {
@@ -545,7 +546,7 @@ TEST(SortingOrderSystemSeededTest, EditsNumberOnlyThePagesTheyReach) {
          addTo(reg, blockOf(reg, pages[3], 0));
        }},
   };
-  for (const Case& c : cases) {
+  for (const PageEdit& c : cases) {
     SCOPED_TRACE(c.what);
     Numbered tracked(true);
     Numbered whole(false);
@@ -584,14 +585,7 @@ TEST(SortingOrderSystemSeededTest, EditsNumberOnlyThePagesTheyReach) {
 // pages) then move no number of another page, and the blocks are in the
 // order of a numbering of the whole scene.
 TEST(SortingOrderSystemSeededTest, EditsWithinAPagesRoomMoveNoOtherNumber) {
-  struct Case {
-    const char* what;
-    std::function<void(ecs::Registry& reg, const std::vector<ecs::Entity>& pages)> edit;
-  };
-  const auto blockOf = [](ecs::Registry& reg, ecs::Entity page, std::size_t i) {
-    return reg.get<Children>(page).value.at(i);
-  };
-  const Case cases[] = {
+  const PageEdit cases[] = {
       {"blocks added",
        [&](auto& reg, const auto& pages) {
          addTo(reg, pages[1]);
@@ -610,7 +604,7 @@ TEST(SortingOrderSystemSeededTest, EditsWithinAPagesRoomMoveNoOtherNumber) {
       {"a block moved to an earlier page",
        [&](auto& reg, const auto& pages) { moveTo(reg, blockOf(reg, pages[3], 2), pages[1]); }},
   };
-  for (const Case& c : cases) {
+  for (const PageEdit& c : cases) {
     SCOPED_TRACE(c.what);
     Numbered tracked(true);
     Numbered whole(false);
