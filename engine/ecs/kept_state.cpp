@@ -237,8 +237,12 @@ void Registry::forgetState(KeptState& state) {
     }
   }
   state.owner_ = nullptr;
+  const bool wasNewest = at + 1 == kept_.end();
   kept_.erase(at);
-  newestKept_ = kept_.empty() ? 0 : kept_.back()->serial_;
+  // A state that is the newest again may have let go of copies as the same
+  // as the registry's when the one after it was kept: what is about to
+  // change is handed to it anew (each part once, where it holds none).
+  if (wasNewest) newestKept_ = kept_.empty() ? 0 : ++keptSerials_;
   setKeeping(!kept_.empty());
 }
 

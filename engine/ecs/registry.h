@@ -463,8 +463,10 @@ class Registry {
   std::vector<StorageBase*> byType_;
   Context context_;
 
-  // The kept states, oldest first; the serial of the newest (0 for none);
-  // whether copies are made (a state is kept and none is being read).
+  // The kept states, oldest first; the serial copies are handed to (the
+  // newest's, or a new one each time an older state is the newest again; 0
+  // for none); whether copies are made (a state is kept and none is being
+  // read).
   std::vector<KeptState*> kept_;
   std::uint64_t keptSerials_ = 0;
   std::uint64_t newestKept_ = 0;

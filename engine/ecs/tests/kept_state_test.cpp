@@ -643,7 +643,8 @@ std::string placesLeftOut(Registry& registry, const KeptState& state) {
 }
 
 // Seeded walks of stores, erasures, moves of whole storages and entities
-// made under their old ids, states kept and let go on the way: each state
+// made under their old ids, states kept and let go on the way (the newest
+// among them): each state
 // comes back as it was, its index holds exactly its entities, the entities
 // changed since it are exactly those that differ, however the places that
 // changed were noted, and the places told changed since it are all those
@@ -742,10 +743,35 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
       if (step % 5 == 4) checkAll(step);
       states.emplace_back(registry.keepState(), contentsOf(registry));
       if (random() % 3 == 0 && states.size() > 2) states.erase(states.begin() + 1 + random() % (states.size() - 2));
+      // Seldom the newest let go (a step undone and then overwritten): the
+      // one before it is the newest again.
+      if (random() % 6 == 0 && states.size() > 1) states.pop_back();
     }
     states.clear();
     EXPECT_EQ(registry.keptBytes(), 0u) << "seed " << seed;
   }
+}
+
+// A state let go while it was the newest leaves the one before it the
+// newest again: what changes next is kept for that one, also where it had
+// let go of its copies as the same as now.
+TEST(KeptStateTest, ChangesAfterTheNewestStateIsLetGoAreKeptForTheOneBefore) {
+  Registry registry;
+  const std::vector<Entity> blocks = manyBlocks(registry, 40);
+  registry.emplace<KeptTag>(blocks[0]);
+  const Contents first = contentsOf(registry);
+  auto one = registry.keepState();
+  (void)registry.get<KeptPosition>(blocks[3]);
+  registry.emplace<KeptTag>(blocks[4]);
+  registry.remove<KeptTag>(blocks[4]);
+  auto two = registry.keepState();
+  two.reset();
+  registry.get<KeptPosition>(blocks[3]).x = -3.0f;
+  registry.emplace<KeptTag>(blocks[5]);
+  registry.remove<KeptTag>(blocks[0]);
+  EXPECT_EQ(keptContents(registry, *one), first);
+  const std::vector<Entity> changed = {blocks[0], blocks[3], blocks[5]};
+  EXPECT_EQ(registry.changedSince(*one), std::optional(changed));
 }
 
 TEST(KeptStateTest, ChangedEntitiesInSomeStoragesLookOnlyAtThose) {
