@@ -3,8 +3,9 @@
 // anything at first. Before something is about to change after the newest
 // kept state was taken, the registry copies it once for that state: a
 // storage's value page (kValuePageSize values) before a value on it is
-// reached writably, a storage's entities and index before an entity is
-// stored or erased, the registry's entity list before an entity is made or
+// reached writably, a storage's count of packed entities and the entity at
+// each packed place before an entity is stored, erased or moved there (see
+// StorageCopy), the registry's entity list before an entity is made or
 // released. A state thus holds only what changed while it was the newest,
 // and finds the rest in the states after it or, where nothing changed since,
 // in the registry itself (see Registry::keepState and
@@ -50,13 +51,19 @@ class KeptState {
     std::vector<std::uint32_t> positions;
     std::uint32_t alive = 0;
   };
-  // A storage's packed entities as they were. The index from entity to
-  // packed position stays empty while the state is kept: it is built from
-  // the packed entities only for the time the state is read.
+  // A storage's packed entities as they were, whole. The index from entity
+  // to packed position stays empty while the state is kept: it is built
+  // from the packed entities only for the time the state is read.
   struct StorageIndex {
     std::vector<Entity> packed;
     std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
     SparseBounds bounds;
+  };
+  // A packed place and the entity it held before it changed (nullEntity
+  // where it lay past the packed entities then).
+  struct PlaceWas {
+    std::uint32_t pos = 0;
+    Entity entity = nullEntity;
   };
   // The first `count` values of a page (owned; freed by the registry
   // through the storage's type).
@@ -64,18 +71,27 @@ class KeptState {
     void* values = nullptr;
     std::size_t count = 0;
   };
-  // What a state holds of one storage: its index when it changed, and the
-  // value pages that changed (by page number; null values where not). With
-  // the index, the packed positions whose entity changed while the state
-  // was the newest (an entity stored, erased or moved there; listed as they
-  // came, maybe more than once), so that a read of the state finds what
-  // stands elsewhere without comparing every entity; where too many did, or
-  // all at once, `everyPlace` stands for all of them.
+  // What a state holds of one storage: its packed entities when they
+  // changed while the state was the newest, and the value pages that
+  // changed (by page number; null values where not).
+  //
+  // The packed entities are held by their count then (`size`) and the
+  // packed places whose entity changed (an entity stored, erased or moved
+  // there), each with the entity it held before, listed as they came, maybe
+  // more than once: the first note of a place holds its entity in the
+  // state, and every other place holds the same entity as in the next state
+  // (or the registry). Where the notes would take more than the packed
+  // entities, or where they are put in another order all at once, the state
+  // holds them whole in `index` instead, the places still noted (their
+  // entities then unused) unless there are too many, or all changed at
+  // once: `everyPlace` stands for all of them.
   struct StorageCopy {
+    bool packedKept = false;
+    std::uint32_t size = 0;
     std::unique_ptr<StorageIndex> index;
-    std::vector<PageCopy> pages;
-    std::vector<std::uint32_t> places;
+    std::vector<PlaceWas> places;
     bool everyPlace = false;
+    std::vector<PageCopy> pages;
   };
 
  private:

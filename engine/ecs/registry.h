@@ -350,15 +350,27 @@ class Registry {
     if (keeping_ && entitiesKept_ != newestKept_) keepEntities();
   }
   void guardAll();
-  // The newest kept state's copy of a storage's index, of one value page,
-  // of everything of the storage (each once).
+  // The newest kept state's record of a storage's packed entities (their
+  // count), its copy of one value page, of everything of the storage (each
+  // once).
   void keepIndex(StorageBase& s);
   void keepPage(StorageBase& s, std::size_t page);
   void keepAll(StorageBase& s);
-  // The newest kept state notes a packed place of the storage whose entity
-  // changed, or that every place may have.
+  // The newest kept state notes a packed place of the storage, with its
+  // entity, before the entity there changes, or that every place may (the
+  // packed entities still as they were).
   void notePlace(StorageBase& s, std::size_t pos);
   void noteEveryPlace(StorageBase& s);
+  // The newest kept state's record of the storage's packed entities comes
+  // to hold them whole: its notes put back in the storage's own.
+  void holdWhole(StorageBase& s, KeptState::StorageCopy& copy);
+  // The memory the newest kept state's copies take goes from `before` to
+  // `after`.
+  void recountNewest(std::size_t before, std::size_t after);
+  // A state's record of a storage's packed entities, the state let go:
+  // passed to the state before it (`earlier`, null for none), which holds
+  // what it held since, or dropped.
+  void passPackedOn(KeptState::StorageCopy& copy, KeptState::StorageCopy* earlier, const StorageBase& live);
   // The newest kept state's record of the storage; null when the storage was
   // made after that state (it is empty there).
   KeptState::StorageCopy* newestCopyOf(const StorageBase& s);
@@ -374,9 +386,14 @@ class Registry {
   void spoilKeptStates();
   // Frees the state's copies.
   void releaseCopies(KeptState& state);
-  static std::size_t indexBytes(const KeptState::StorageIndex& index);
+  // The memory a record of packed entities takes: its whole copy and notes.
+  static std::size_t packedBytes(const KeptState::StorageCopy& copy);
+  struct KeptPacked;
   struct KeptExchange;
   struct KeptView;
+  // The packed entities of the storage at `pos` in the state at `at`, where
+  // they changed since.
+  std::optional<KeptPacked> keptPacked(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
   // The state at `at` of the storage at `pos`, where some part of it was
   // copied.
   std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;

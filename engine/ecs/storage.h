@@ -16,8 +16,8 @@
 // state what it is about to change, once per state: a value page (all values
 // of it) before a value on it is reached writably (get, tryGet, patch,
 // replace, valueRef, pageData, each, value, an emplace or erase on it), and
-// its entities and index before an entity is stored or erased. Const
-// look-ups hand over nothing.
+// the count of its entities and the entity at each place before an entity
+// is stored, erased or moved there. Const look-ups hand over nothing.
 #pragma once
 
 #include <algorithm>
@@ -225,9 +225,9 @@ class alignas(64) StorageBase {
     if (*keptSerial_ != 0 && indexKept_ != *keptSerial_) keepIndex();
   }
   void touchValueAt(std::size_t pos) { touchPage(pos >> kValuePageBits); }
-  // After the entity at packed position `pos` changed (one stored, erased
+  // Before the entity at packed position `pos` changes (one stored, erased
   // or moved there), with the index handed over before: the newest kept
-  // state notes the place.
+  // state notes the place and the entity there.
   void notePlace(std::size_t pos) {
     if (*keptSerial_ != 0) notePlaceKept(pos);
   }

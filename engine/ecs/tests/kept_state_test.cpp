@@ -642,16 +642,16 @@ std::string placesLeftOut(Registry& registry, const KeptState& state) {
   return wrong;
 }
 
-// Seeded walks of stores, erasures, moves of whole storages and entities
-// made under their old ids, states kept and let go on the way (the newest
-// among them): each state
-// comes back as it was, its index holds exactly its entities, the entities
-// changed since it are exactly those that differ, however the places that
-// changed were noted, and the places told changed since it are all those
-// whose entity differs.
+// Seeded walks of stores, erasures (one at a time and in bursts), moves of
+// whole storages and entities made under their old ids, states kept and let
+// go on the way (the newest among them): each state comes back as it was,
+// its index holds exactly its entities, the entities changed since it are
+// exactly those that differ, however the places that changed were noted
+// (each with its entity, or a whole copy), and the places told changed
+// since it are all those whose entity differs.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
+  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 22u}) {
     std::mt19937 random(seed);
     Registry registry;
     std::vector<Entity> blocks = manyBlocks(registry, kPage + 40);
@@ -683,7 +683,7 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
     for (int step = 0; step < 30; ++step) {
       for (int change = 0; change < 5; ++change) {
         const Entity e = any();
-        switch (random() % 10) {
+        switch (random() % 11) {
           case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
           case 1:
             if (blocks.size() > kPage) {
@@ -736,6 +736,18 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
             }
             break;
           case 8: registry.emplaceOrReplace<KeptLater>(e, KeptLater{static_cast<int>(random() % 3)}); break;
+          case 9:
+            // A burst of stores and erasures: more notes than the packed
+            // entities they stand for.
+            for (int i = 0; i < 90; ++i) {
+              const Entity other = any();
+              if (registry.allOf<KeptLater>(other)) {
+                registry.remove<KeptLater>(other);
+              } else {
+                registry.emplace<KeptLater>(other, KeptLater{i % 3});
+              }
+            }
+            break;
           default: registry.remove<KeptLater>(e);
         }
       }
@@ -750,6 +762,34 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
     states.clear();
     EXPECT_EQ(registry.keptBytes(), 0u) << "seed " << seed;
   }
+}
+
+// A state keeps of a large storage whose entities change the entity at each
+// place that changed and their count: an entity stored and another erased
+// cost a few notes, not a copy of every packed entity; however many places
+// change, it holds no more than that copy would take.
+TEST(KeptStateTest, ChangedPlacesCostNoMoreThanACopyOfThePackedEntities) {
+  Registry registry;
+  constexpr std::size_t kMany = 20000;
+  std::vector<Entity> all;
+  for (std::size_t i = 0; i < kMany; ++i) all.push_back(registry.create());
+  for (std::size_t i = 0; i + 10 < kMany; ++i) registry.emplace<KeptTag>(all[i]);
+  const Contents first = contentsOf(registry);
+  const std::size_t copyBytes = (kMany - 10) * sizeof(Entity);
+  auto state = registry.keepState();
+  registry.remove<KeptTag>(all[5]);
+  registry.emplace<KeptTag>(all[kMany - 1]);
+  EXPECT_LE(registry.keptBytes(), 64u);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kMany / 2; ++i) {
+    registry.remove<KeptTag>(all[i * 2]);
+    most = std::max(most, registry.keptBytes());
+  }
+  EXPECT_LE(most, copyBytes + 64);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  state.reset();
+  EXPECT_EQ(registry.keptBytes(), 0u);
 }
 
 // A state let go while it was the newest leaves the one before it the
