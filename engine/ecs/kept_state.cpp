@@ -12,10 +12,6 @@ namespace qor::ecs {
 
 namespace {
 
-std::size_t entityListBytes(const KeptState::EntityList& list) {
-  return (list.entities.size() + list.positions.size()) * sizeof(std::uint32_t);
-}
-
 // Beyond a few notes for each entity either side holds, the whole index is
 // read as cheaply.
 std::size_t placeLimit(std::size_t kept, const StorageBase& live) { return 4 * (kept + live.size()) + 1024; }
@@ -24,36 +20,16 @@ std::size_t placeLimit(std::size_t kept, const StorageBase& live) { return 4 * (
 // memory whole.
 std::size_t noteLimit(std::size_t kept) { return (kept + 16) * sizeof(Entity) / sizeof(KeptState::PlaceWas); }
 
-// The notes sorted by place, once each: the first note of each place.
-void keepFirstNotes(std::vector<KeptState::PlaceWas>& places) {
-  std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.pos < b.pos; });
-  const auto same = [](const auto& a, const auto& b) { return a.pos == b.pos; };
-  places.erase(std::unique(places.begin(), places.end(), same), places.end());
-}
-
-// The packed entities of a state whose notes are `places` and count
-// `size`, from those of the next state (or the registry), in place.
-void putBack(std::vector<Entity>& packed, std::size_t size, const std::vector<KeptState::PlaceWas>& places) {
-  packed.resize(size, nullEntity);
-  // The first note of a place last.
-  for (auto note = places.rbegin(); note != places.rend(); ++note) {
-    if (note->pos < size) packed[note->pos] = note->entity;
-  }
-}
-
 // Whether the copy's packed entities are `now`: where its places are noted,
 // the others hold the same entities either side. Notes without a whole
 // copy are the first of each place.
 bool samePacked(const KeptState::StorageCopy& copy, const std::vector<Entity>& now) {
-  const auto sameAt = [&](const std::vector<Entity>& then) {
-    return std::all_of(copy.places.begin(), copy.places.end(), [&](const KeptState::PlaceWas& note) {
-      return note.pos >= then.size() || (copy.index == nullptr ? note.entity : then[note.pos]) == now[note.pos];
-    });
-  };
-  if (copy.index == nullptr) return copy.size == now.size() && sameAt(now);
+  if (copy.index == nullptr) return notesLeaveAsIs(copy.size, copy.places, now);
   const std::vector<Entity>& then = copy.index->packed;
   if (copy.everyPlace || then.size() != now.size()) return then == now;
-  return sameAt(then);
+  return std::all_of(copy.places.begin(), copy.places.end(), [&](const KeptState::PlaceWas& note) {
+    return note.pos >= then.size() || then[note.pos] == now[note.pos];
+  });
 }
 
 void addPlaces(KeptState::StorageCopy& earlier, const KeptState::StorageCopy& later, std::size_t limit) {
@@ -95,6 +71,7 @@ std::shared_ptr<KeptState> Registry::keepState() {
 void Registry::guardAll() {
   for (const std::unique_ptr<StorageBase>& s : storages_) keepAll(*s);
   guardEntities();
+  holdEntityListWhole();
 }
 
 KeptState::StorageCopy* Registry::newestCopyOf(const StorageBase& s) {
@@ -156,11 +133,7 @@ void Registry::dropUnchangedCopies(KeptState& state) {
       values.count = 0;
     }
   }
-  const KeptState::EntityList* list = state.entities_.get();
-  if (list != nullptr && list->alive == alive_ && list->entities == entities_ && list->positions == positions_) {
-    release(entityListBytes(*list));
-    state.entities_.reset();
-  }
+  dropUnchangedEntityList(state);
 }
 
 void Registry::keepIndex(StorageBase& s) {
@@ -203,12 +176,9 @@ void Registry::keepAll(StorageBase& s) {
 void Registry::notePlace(StorageBase& s, std::size_t pos) {
   KeptState::StorageCopy* copy = newestCopyOf(s);
   if (copy == nullptr || !copy->packedKept || copy->everyPlace) return;
-  // A place noted last is noted already.
-  if (!copy->places.empty() && copy->places.back().pos == pos) return;
   if (copy->index == nullptr && copy->places.size() >= noteLimit(copy->size)) holdWhole(s, *copy);
-  const Entity was = pos < s.packed_.size() ? s.packed_[pos] : nullEntity;
   const std::size_t before = packedBytes(*copy);
-  copy->places.push_back(KeptState::PlaceWas{static_cast<std::uint32_t>(pos), was});
+  noteBefore(copy->places, s.packed_, pos, nullEntity);
   recountNewest(before, packedBytes(*copy));
   if (copy->index != nullptr && copy->places.size() > placeLimit(copy->index->packed.size(), s)) noteEveryPlace(s);
 }
@@ -227,26 +197,11 @@ void Registry::holdWhole(StorageBase& s, KeptState::StorageCopy& copy) {
   const std::size_t before = packedBytes(copy);
   auto index = std::make_unique<KeptState::StorageIndex>();
   index->packed = s.packed_;
-  putBack(index->packed, copy.size, copy.places);
+  putBackNotes(index->packed, copy.size, copy.places, nullEntity);
   copy.index = std::move(index);
   // The places alone count now.
   keepFirstNotes(copy.places);
   recountNewest(before, packedBytes(copy));
-}
-
-void Registry::keepEntities() {
-  KeptState& newest = *kept_.back();
-  if (newest.entities_ == nullptr) {
-    auto list = std::make_unique<KeptState::EntityList>();
-    list->entities = entities_;
-    list->positions = positions_;
-    list->alive = alive_;
-    const std::size_t bytes = entityListBytes(*list);
-    newest.entities_ = std::move(list);
-    newest.bytes_ += bytes;
-    keptBytes_ += bytes;
-  }
-  entitiesKept_ = newestKept_;
 }
 
 void Registry::forgetState(KeptState& state) {
@@ -276,14 +231,7 @@ void Registry::forgetState(KeptState& state) {
     }
   }
   state.storages_.clear();
-  if (state.entities_ != nullptr) {
-    if (before != nullptr && before->entities_ == nullptr) {
-      before->entities_ = std::move(state.entities_);
-    } else {
-      keptBytes_ -= entityListBytes(*state.entities_);
-      state.entities_.reset();
-    }
-  }
+  passEntityListOn(state, before);
   state.owner_ = nullptr;
   const bool wasNewest = at + 1 == kept_.end();
   kept_.erase(at);
@@ -313,7 +261,7 @@ void Registry::passPackedOn(KeptState::StorageCopy& copy, KeptState::StorageCopy
     if (earlier->index == nullptr && copy.index != nullptr) {
       // The earlier notes put back in the whole copy they were notes on.
       earlier->index = std::move(copy.index);
-      putBack(earlier->index->packed, earlier->size, earlier->places);
+      putBackNotes(earlier->index->packed, earlier->size, earlier->places, nullEntity);
       keepFirstNotes(earlier->places);
     }
     if (earlier->index != nullptr) {
@@ -379,8 +327,7 @@ struct Registry::KeptPacked {
   bool everyPlace = false;
   std::vector<Entity> whole;
   // Sorted, once each; nullEntity past the state's count.
-  std::vector<std::uint32_t> places;
-  std::vector<Entity> was;
+  std::vector<KeptState::PlaceWas> places;
 };
 
 std::optional<Registry::KeptPacked> Registry::keptPacked(std::vector<KeptState*>::const_iterator at,
@@ -410,23 +357,17 @@ std::optional<Registry::KeptPacked> Registry::keptPacked(std::vector<KeptState*>
   KeptPacked found;
   const KeptState::StorageCopy& own = *copyIn(first);
   found.size = own.index != nullptr ? own.index->packed.size() : own.size;
-  found.everyPlace = !notedPlaces(at, pos, found.places);
+  std::vector<std::uint32_t> places;
+  found.everyPlace = !notedPlaces(at, pos, places);
   if (found.everyPlace) {
     found.whole = *base;
-    putBack(found.whole, found.size, notes);
+    putBackNotes(found.whole, found.size, notes, nullEntity);
     return found;
   }
-  found.was.reserve(found.places.size());
-  auto note = notes.begin();
-  for (const std::uint32_t place : found.places) {
-    while (note != notes.end() && note->pos < place) ++note;
-    if (place >= found.size) {
-      found.was.push_back(nullEntity);
-    } else if (note != notes.end() && note->pos == place) {
-      found.was.push_back(note->entity);
-    } else {
-      found.was.push_back(place < base->size() ? (*base)[place] : nullEntity);
-    }
+  found.places.reserve(places.size());
+  for (const std::uint32_t place : places) {
+    const Entity then = place < found.size ? notedOr(notes, *base, place, nullEntity) : nullEntity;
+    found.places.push_back(KeptState::PlaceWas{place, then});
   }
   return found;
 }
@@ -443,13 +384,12 @@ struct Registry::KeptExchange {
   // an index built from them for the read.
   std::unique_ptr<KeptState::StorageIndex> whole;
   // Where the places whose entity changed since the state are noted (the
-  // others hold the same entities either side): those places, the entity
-  // each holds on the side not in the storage (the state's until exchanged,
-  // then the registry's) and that side's count. The live packed entities
+  // others hold the same entities either side): those places, each with the
+  // entity on the side not in the storage (the state's until exchanged,
+  // then the registry's), and that side's count. The live packed entities
   // and index are changed at those places only, its bounds kept meanwhile.
   bool patches = false;
-  std::vector<std::uint32_t> places;
-  std::vector<Entity> other;
+  std::vector<KeptState::PlaceWas> places;
   std::size_t otherSize = 0;
   SparseBounds liveBounds;
   bool exchanged = false;
@@ -477,23 +417,13 @@ struct Registry::KeptExchange {
   // entries with them.
   void exchangePlaces() {
     std::vector<Entity>& packed = live->packed_;
-    for (const std::uint32_t pos : places) {
-      if (pos < packed.size()) live->sparseEntry(entityIndex(packed[pos])) = StorageBase::kNoPos;
+    for (const KeptState::PlaceWas& place : places) {
+      if (place.pos < packed.size()) live->sparseEntry(entityIndex(packed[place.pos])) = StorageBase::kNoPos;
     }
-    std::vector<Entity> here;
-    here.reserve(places.size());
-    for (const std::uint32_t pos : places) here.push_back(pos < packed.size() ? packed[pos] : nullEntity);
-    const std::size_t size = packed.size();
-    // Every place between either count is noted.
-    packed.resize(otherSize, nullEntity);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      if (places[i] < otherSize) packed[places[i]] = other[i];
+    exchangeAtNotes(packed, places, otherSize, nullEntity);
+    for (const KeptState::PlaceWas& place : places) {
+      if (place.pos < packed.size()) live->sparseEntry(entityIndex(packed[place.pos])) = place.pos;
     }
-    for (const std::uint32_t pos : places) {
-      if (pos < otherSize) live->sparseEntry(entityIndex(packed[pos])) = pos;
-    }
-    other.swap(here);
-    otherSize = size;
   }
   void exchange() {
     if (empty != nullptr) {
@@ -503,8 +433,8 @@ struct Registry::KeptExchange {
     if (patches && !exchanged) {
       liveBounds = live->bounds_;
       exchangePlaces();
-      for (const std::uint32_t pos : places) {
-        if (pos < live->packed_.size()) live->bounds_.include(entityIndex(live->packed_[pos]));
+      for (const KeptState::PlaceWas& place : places) {
+        if (place.pos < live->packed_.size()) live->bounds_.include(entityIndex(live->packed_[place.pos]));
       }
     } else if (patches) {
       exchangePlaces();
@@ -538,7 +468,6 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   } else if (packed) {
     found.patches = true;
     found.places = std::move(packed->places);
-    found.other = std::move(packed->was);
     found.otherSize = packed->size;
   }
   // Each value page of the state: its own copy, else the copy of the first
@@ -562,17 +491,6 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   if (!copied) return std::nullopt;
   return found;
 }
-
-namespace {
-
-bool listHolds(const KeptState::EntityList& list, Entity e) {
-  const std::uint32_t index = entityIndex(e);
-  if (index >= list.positions.size()) return false;
-  const std::uint32_t pos = list.positions[index];
-  return pos < list.alive && list.entities[pos] == e;
-}
-
-}  // namespace
 
 // One storage as a kept state holds it, next to the storage now.
 struct Registry::KeptView {
@@ -655,8 +573,8 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
       if (!view.copied[page] || view.samePageBytes(page)) continue;
       const std::size_t first = page << StorageBase::kValuePageBits;
       for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, kept.size); ++pos) {
-        while (noted != kept.places.end() && *noted < pos) ++noted;
-        if (noted != kept.places.end() && *noted == pos) continue;
+        while (noted != kept.places.end() && noted->pos < pos) ++noted;
+        if (noted != kept.places.end() && noted->pos == pos) continue;
         if (view.valueDiffers(pos, pos)) changed.push_back(live.packed_[pos]);
       }
     }
@@ -687,16 +605,16 @@ void Registry::appendChangedAtPlaces(const KeptView& view, std::vector<Entity>& 
   // An entity of the state stands at a noted place now, if anywhere else
   // than it stood: those of the state at the noted places, by entity.
   std::vector<std::pair<Entity, std::uint32_t>> held;
-  for (std::size_t i = 0; i < kept.places.size(); ++i) {
-    if (kept.places[i] < kept.size) held.emplace_back(kept.was[i], kept.places[i]);
+  for (const KeptState::PlaceWas& place : kept.places) {
+    if (place.pos < kept.size) held.emplace_back(place.value, place.pos);
   }
   std::sort(held.begin(), held.end());
   for (const auto& [e, pos] : held) {
     if (!live.contains(e) || view.valueDiffers(pos, live.index(e))) changed.push_back(e);
   }
-  for (const std::uint32_t pos : kept.places) {
-    if (pos >= live.size()) continue;
-    const Entity e = live.packed_[pos];
+  for (const KeptState::PlaceWas& place : kept.places) {
+    if (place.pos >= live.size()) continue;
+    const Entity e = live.packed_[place.pos];
     const auto found = std::lower_bound(held.begin(), held.end(), std::pair{e, std::uint32_t{0}});
     if (found == held.end() || found->first != e) changed.push_back(e);
   }
@@ -721,17 +639,8 @@ std::optional<std::vector<Entity>> Registry::changedWhere(const KeptState& state
   const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
   if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
   std::vector<Entity> changed;
-  const KeptState::EntityList* list = nullptr;
-  for (auto later = at; later != kept_.cend() && list == nullptr && withEntities; ++later) {
-    list = (*later)->entities_.get();
-  }
-  if (list != nullptr) {
-    for (std::uint32_t pos = 0; pos < list->alive; ++pos) {
-      if (!valid(list->entities[pos])) changed.push_back(list->entities[pos]);
-    }
-    for (const Entity e : entities()) {
-      if (!listHolds(*list, e)) changed.push_back(e);
-    }
+  if (withEntities) {
+    if (const std::optional<KeptEntities> kept = keptEntities(at)) appendChangedEntities(*kept, changed);
   }
   std::vector<std::uint32_t> keptPlace;
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
@@ -788,17 +697,12 @@ bool Registry::withKeptState(const KeptState& state, const std::function<void()>
     }
   } dropped{exchanges};
   for (KeptExchange& e : exchanges) e.buildIndex();
-  KeptState::EntityList* list = nullptr;
-  for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
+  std::optional<KeptEntities> list = keptEntities(at);
 
   const bool wasKeeping = keeping_;
   auto exchange = [&] {
     for (KeptExchange& e : exchanges) e.exchange();
-    if (list != nullptr) {
-      entities_.swap(list->entities);
-      positions_.swap(list->positions);
-      std::swap(alive_, list->alive);
-    }
+    if (list) exchangeEntityList(*list);
   };
   setKeeping(false);
   exchange();

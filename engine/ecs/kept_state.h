@@ -5,8 +5,8 @@
 // storage's value page (kValuePageSize values) before a value on it is
 // reached writably, a storage's count of packed entities and the entity at
 // each packed place before an entity is stored, erased or moved there (see
-// StorageCopy), the registry's entity list before an entity is made or
-// released. A state thus holds only what changed while it was the newest,
+// StorageCopy), the registry's entity list the same way before an entity is
+// made or released (EntityList). A state thus holds only what changed while it was the newest,
 // and finds the rest in the states after it or, where nothing changed since,
 // in the registry itself (see Registry::keepState and
 // Registry::withKeptState). When the next state is kept, the newest lets go
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/place_notes.h"
 #include "engine/ecs/sparse_bounds.h"
 
 namespace qor::ecs {
@@ -46,10 +47,21 @@ class KeptState {
   bool usable() const { return owner_ != nullptr && !spoiled_; }
 
   // The parts a state holds (made and read by its registry).
+  //
+  // The registry's entity list as it was: the count of entities alive then
+  // and either the list whole (its entities, and their positions by index)
+  // or the lengths of both and the notes of their places that changed
+  // (place_notes.h), which stand for them until they would take more than
+  // the lists or the entities are put in another order all at once.
   struct EntityList {
+    std::uint32_t alive = 0;
+    bool whole = false;
     std::vector<Entity> entities;
     std::vector<std::uint32_t> positions;
-    std::uint32_t alive = 0;
+    std::uint32_t entityCount = 0;
+    std::uint32_t positionCount = 0;
+    std::vector<PlaceNote<Entity>> entityNotes;
+    std::vector<PlaceNote<std::uint32_t>> positionNotes;
   };
   // A storage's packed entities as they were, whole. The index from entity
   // to packed position stays empty while the state is kept: it is built
@@ -61,10 +73,7 @@ class KeptState {
   };
   // A packed place and the entity it held before it changed (nullEntity
   // where it lay past the packed entities then).
-  struct PlaceWas {
-    std::uint32_t pos = 0;
-    Entity entity = nullEntity;
-  };
+  using PlaceWas = PlaceNote<Entity>;
   // The first `count` values of a page (owned; freed by the registry
   // through the storage's type).
   struct PageCopy {

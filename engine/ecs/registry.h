@@ -118,8 +118,9 @@ class Registry {
   // --- kept states (see kept_state.h) ------------------------------------
 
   // The state of the registry now, kept while the handle lives. Costs
-  // nothing until something changes; then each value page, storage index
-  // and the entity list is copied once, the first time it is about to
+  // nothing until something changes; then each value page is copied once,
+  // the first time it is about to change, and each place of a storage's
+  // packed entities and of the entity list is noted as it is about to
   // change, for the newest kept state. The state that was newest lets go
   // of its copies of what is the same now (kept_state.h).
   std::shared_ptr<KeptState> keepState();
@@ -349,6 +350,15 @@ class Registry {
   void guardEntities() {
     if (keeping_ && entitiesKept_ != newestKept_) keepEntities();
   }
+  // Before an entry of the entity list, or the position of an entity
+  // index, changes (the entities guarded first): the newest kept state
+  // notes it.
+  void noteEntityAt(std::uint32_t pos) {
+    if (keeping_) noteEntityList(true, pos);
+  }
+  void notePositionOf(std::uint32_t index) {
+    if (keeping_) noteEntityList(false, index);
+  }
   void guardAll();
   // The newest kept state's record of a storage's packed entities (their
   // count), its copy of one value page, of everything of the storage (each
@@ -377,6 +387,20 @@ class Registry {
   // A storage cannot be copied: the kept states are asked for, then spoiled.
   void meetUncopyable();
   void keepEntities();
+  void noteEntityList(bool entity, std::uint32_t pos);
+  // Before the entity list is put in another order all at once: the newest
+  // kept state holds it whole.
+  void holdEntityListWhole();
+  void dropUnchangedEntityList(KeptState& state);
+  void passEntityListOn(KeptState& state, KeptState* before);
+  struct KeptEntities;
+  // The entity list of the state at `at`, where it changed since.
+  std::optional<KeptEntities> keptEntities(std::vector<KeptState*>::const_iterator at) const;
+  // Appends the entities made or released since the state whose list is
+  // `kept`.
+  void appendChangedEntities(const KeptEntities& kept, std::vector<Entity>& changed) const;
+  // Puts the kept list in place of the registry's and back.
+  void exchangeEntityList(KeptEntities& kept);
   // Lets go of the copies of `state` (the newest) that hold what the
   // registry holds now: parts reached writably and left as they were, or
   // changed and changed back. A state about to be followed by a newer one

@@ -643,12 +643,12 @@ std::string placesLeftOut(Registry& registry, const KeptState& state) {
 }
 
 // Seeded walks of stores, erasures (one at a time and in bursts), moves of
-// whole storages and entities made under their old ids, states kept and let
-// go on the way (the newest among them): each state comes back as it was,
-// its index holds exactly its entities, the entities changed since it are
-// exactly those that differ, however the places that changed were noted
-// (each with its entity, or a whole copy), and the places told changed
-// since it are all those whose entity differs.
+// whole storages, entities made bare or under their old ids, states kept
+// and let go on the way (the newest among them): each state comes back as
+// it was, its index holds exactly its entities, the entities changed since
+// it are exactly those that differ, however the places that changed were
+// noted (each with its entity, or a whole copy), and the places told
+// changed since it are all those whose entity differs.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
   for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 22u}) {
@@ -683,7 +683,7 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
     for (int step = 0; step < 30; ++step) {
       for (int change = 0; change < 5; ++change) {
         const Entity e = any();
-        switch (random() % 11) {
+        switch (random() % 12) {
           case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
           case 1:
             if (blocks.size() > kPage) {
@@ -748,7 +748,11 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
               }
             }
             break;
-          default: registry.remove<KeptLater>(e);
+          case 10: registry.remove<KeptLater>(e); break;
+          default:
+            // An entity without components, maybe in a slot released
+            // before the newest state.
+            all.push_back(registry.create());
         }
       }
       // Checked while the newest state has changes after it too.
@@ -787,6 +791,35 @@ TEST(KeptStateTest, ChangedPlacesCostNoMoreThanACopyOfThePackedEntities) {
     most = std::max(most, registry.keptBytes());
   }
   EXPECT_LE(most, copyBytes + 64);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  state.reset();
+  EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+// The same for the registry's entity list: entities made and released
+// cost a few notes, and however many are, the state holds no more than the
+// list (its entities and their positions) whole.
+TEST(KeptStateTest, EntitiesMadeAndReleasedCostNoMoreThanACopyOfTheList) {
+  Registry registry;
+  constexpr std::size_t kMany = 20000;
+  std::vector<Entity> all;
+  for (std::size_t i = 0; i < kMany; ++i) all.push_back(registry.create());
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  registry.destroy(all[5]);
+  const Entity again = registry.create();
+  const Entity added = registry.create();
+  EXPECT_LE(registry.keptBytes(), 128u);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  std::vector<Entity> changed = {all[5], again, added};
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(registry.changedSince(*state), std::optional(changed));
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kMany / 2; ++i) {
+    registry.destroy(all[2 * i]);
+    most = std::max(most, registry.keptBytes());
+  }
+  EXPECT_LE(most, (2 * (kMany + 2) + 20) * sizeof(std::uint32_t));
   EXPECT_EQ(keptContents(registry, *state), first);
   state.reset();
   EXPECT_EQ(registry.keptBytes(), 0u);
