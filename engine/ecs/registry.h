@@ -154,8 +154,9 @@ class Registry {
   // the same entities in the same order. Nullopt where any place may, or
   // for a state that is not usable or not this registry's.
   std::optional<std::vector<std::uint32_t>> placesChangedSince(const KeptState& state, TypeId type) const;
-  // The kept states now, and the memory their copies take (values and
-  // indices, not what values own).
+  // The kept states now, and the memory their copies take (values, packed
+  // entities and the entity list, whole or as notes of their places; not
+  // what values own).
   std::size_t keptStates() const { return kept_.size(); }
   const KeptState* oldestKeptState() const { return kept_.empty() ? nullptr : kept_.front(); }
   std::size_t keptBytes() const { return keptBytes_; }
