@@ -378,6 +378,23 @@ TEST(KeptStateTest, AChangedValueCopiesItsPageNotItsStorage) {
   EXPECT_EQ(keptContents(registry, *state), first);
 }
 
+// A value stored past the last changes none the state holds: it copies no
+// page, and a value of that page reached later still does.
+TEST(KeptStateTest, AStoredValueCopiesNoPageTillOneOfItsValuesIsReached) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, kPage + 10);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  const Entity added = block(registry, "added", 3.0f);
+  EXPECT_LE(registry.keptBytes(), 64u);
+  registry.get<KeptPosition>(blocks[kPage + 2]).x = -2.0f;
+  EXPECT_GE(registry.keptBytes(), 10 * sizeof(KeptPosition));
+  EXPECT_EQ(keptContents(registry, *state), first);
+  const std::vector<Entity> changed = {blocks[kPage + 2], added};
+  EXPECT_EQ(registry.changedSince(*state), std::optional(changed));
+}
+
 TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt) {
   Registry registry;
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
