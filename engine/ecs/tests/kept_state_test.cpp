@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/ecs/registry.h"
@@ -802,6 +803,47 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
     }
     states.clear();
     EXPECT_EQ(registry.keptBytes(), 0u) << "seed " << seed;
+  }
+}
+
+// A storage is told to hold its entities as then from their count and every
+// noted place: one that only lost its last entity, and one whose lowest
+// noted place holds its entity again while higher ones do not.
+TEST(KeptStateTest, SamePackedIsToldFromTheCountAndEveryNotedPlace) {
+  const auto tagged = [](Registry& registry) {
+    const std::vector<Entity> blocks = manyBlocks(registry, 8);
+    for (std::size_t i = 0; i < 6; ++i) registry.emplace<KeptTag>(blocks[i]);
+    return blocks;
+  };
+  const auto moveToEnd = [](Registry& registry, Entity e) {
+    registry.remove<KeptTag>(e);
+    registry.emplace<KeptTag>(e);
+  };
+  const std::vector<std::tuple<const char*, std::function<void(Registry&, const std::vector<Entity>&)>, bool>> cases = {
+      {"the last erased", [](Registry& r, const std::vector<Entity>& b) { r.remove<KeptTag>(b[5]); }, false},
+      {"the last erased and stored again", [&](Registry& r, const std::vector<Entity>& b) { moveToEnd(r, b[5]); },
+       true},
+      {"the first moved away and back",
+       [&](Registry& r, const std::vector<Entity>& b) {
+         moveToEnd(r, b[0]);
+         moveToEnd(r, b[5]);
+       },
+       true},
+      {"one moved, the first moved away and back",
+       [&](Registry& r, const std::vector<Entity>& b) {
+         moveToEnd(r, b[3]);
+         moveToEnd(r, b[0]);
+         moveToEnd(r, b[3]);
+       },
+       false},
+  };
+  for (const auto& [name, change, same] : cases) {
+    Registry registry;
+    const std::vector<Entity> blocks = tagged(registry);
+    auto state = registry.keepState();
+    change(registry, blocks);
+    EXPECT_EQ(registry.samePackedSince(*state, typeId<KeptTag>()), std::optional(same)) << name;
+    EXPECT_EQ(samePackedMisjudged<KeptTag>(registry, *state), "") << name;
   }
 }
 
