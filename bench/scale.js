@@ -56,8 +56,10 @@
 //     the second (which finds nothing to change), then, each the median of
 //     five and followed by update(): a graphic's x, a graphic's fill colour,
 //     a page's width, a new graphic, an idle update, a move with its undo
-//     step, and the undo of that move; and the load of the scene's
-//     compressed save into another engine; each beside the smallest size's
+//     step, and the undo of that move; a new graphic with update(), its
+//     undo step and update() again, the median of eleven in a row; and the
+//     load of the scene's compressed save into another engine; each beside
+//     the smallest size's
 //     (the target: an edit and an undo at 20,000 pages within 3x their cost
 //     at 1,000);
 //   - the entity layer's one- and two-component iteration against plain
@@ -289,6 +291,14 @@ async function pageEditsRow(n) {
     engine.addUndoStep();
   });
   row.undoMs = timedEdit(() => engine.undo());
+  // A new graphic, each its own history step, one after another: the kept
+  // copies of a run of such steps keep within their budget.
+  row.newGraphicStepMs = median(11, () => {
+    addGraphic(engine, page, 2 + (round++ % 50));
+    engine.update();
+    engine.addUndoStep();
+    engine.update();
+  }) / 1000;
   const text = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
   engine.dispose();
   const loader = createEngine(undefined, 'cpu');
@@ -302,7 +312,7 @@ async function pageEditsRow(n) {
 
 function printPageEditsRows(rows) {
   const keys = ['firstUpdateMs', 'secondUpdateMs', 'moveMs', 'colourMs', 'pageWidthMs', 'newGraphicMs', 'idleMs',
-    'stepMs', 'undoMs', 'loadMs'];
+    'stepMs', 'undoMs', 'newGraphicStepMs', 'loadMs'];
   const first = rows[0];
   for (const r of rows) {
     console.log(`${String(r.pages).padStart(6)} pages, two graphics each:` +

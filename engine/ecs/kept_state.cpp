@@ -6,29 +6,31 @@
 #include <optional>
 #include <utility>
 
+#include "engine/ecs/kept_entities.h"
 #include "engine/ecs/registry.h"
 
 namespace qor::ecs {
 
 namespace {
 
-std::size_t entityListBytes(const KeptState::EntityList& list) {
-  return (list.entities.size() + list.positions.size()) * sizeof(std::uint32_t);
-}
-
 // Beyond a few notes for each entity either side holds, the whole index is
 // read as cheaply.
-std::size_t placeLimit(const KeptState::StorageIndex& index, const StorageBase& live) {
-  return 4 * (index.packed.size() + live.size()) + 1024;
-}
+std::size_t placeLimit(std::size_t kept, const StorageBase& live) { return 4 * (kept + live.size()) + 1024; }
+
+// Beyond this many notes, the packed entities they stand for take less
+// memory whole.
+std::size_t noteLimit(std::size_t kept) { return (kept + 16) * sizeof(Entity) / sizeof(KeptState::PlaceWas); }
 
 // Whether the copy's packed entities are `now`: where its places are noted,
-// the others hold the same entities either side.
+// the others hold the same entities either side. Notes without a whole
+// copy are the first of each place.
 bool samePacked(const KeptState::StorageCopy& copy, const std::vector<Entity>& now) {
+  if (copy.index == nullptr) return notesLeaveAsIs(copy.size, copy.places, now);
   const std::vector<Entity>& then = copy.index->packed;
   if (copy.everyPlace || then.size() != now.size()) return then == now;
-  return std::all_of(copy.places.begin(), copy.places.end(),
-                     [&](std::uint32_t pos) { return pos >= then.size() || then[pos] == now[pos]; });
+  return std::all_of(copy.places.begin(), copy.places.end(), [&](const KeptState::PlaceWas& note) {
+    return note.pos >= then.size() || then[note.pos] == now[note.pos];
+  });
 }
 
 void addPlaces(KeptState::StorageCopy& earlier, const KeptState::StorageCopy& later, std::size_t limit) {
@@ -39,6 +41,14 @@ void addPlaces(KeptState::StorageCopy& earlier, const KeptState::StorageCopy& la
     return;
   }
   earlier.places.insert(earlier.places.end(), later.places.begin(), later.places.end());
+}
+
+void forgetPacked(KeptState::StorageCopy& copy) {
+  copy.packedKept = false;
+  copy.size = 0;
+  copy.index.reset();
+  copy.places = {};
+  copy.everyPlace = false;
 }
 
 }  // namespace
@@ -62,6 +72,7 @@ std::shared_ptr<KeptState> Registry::keepState() {
 void Registry::guardAll() {
   for (const std::unique_ptr<StorageBase>& s : storages_) keepAll(*s);
   guardEntities();
+  holdEntityListWhole();
 }
 
 KeptState::StorageCopy* Registry::newestCopyOf(const StorageBase& s) {
@@ -78,7 +89,18 @@ void Registry::meetUncopyable() {
   if (!kept_.empty()) spoilKeptStates();
 }
 
-std::size_t Registry::indexBytes(const KeptState::StorageIndex& index) { return index.packed.size() * sizeof(Entity); }
+std::size_t Registry::packedBytes(const KeptState::StorageCopy& copy) {
+  // The places noted beside a whole copy are what reads look at first,
+  // not a part of the state.
+  return copy.index != nullptr ? copy.index->packed.size() * sizeof(Entity)
+                               : copy.places.size() * sizeof(KeptState::PlaceWas);
+}
+
+void Registry::recountNewest(std::size_t before, std::size_t after) {
+  KeptState& newest = *kept_.back();
+  newest.bytes_ = newest.bytes_ - before + after;
+  keptBytes_ = keptBytes_ - before + after;
+}
 
 void Registry::dropUnchangedCopies(KeptState& state) {
   const auto release = [&](std::size_t bytes) {
@@ -88,11 +110,11 @@ void Registry::dropUnchangedCopies(KeptState& state) {
   for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
     StorageBase& live = *storages_[pos];
     KeptState::StorageCopy& copy = state.storages_[pos];
-    if (copy.index != nullptr && samePacked(copy, live.packed_)) {
-      release(indexBytes(*copy.index));
-      copy.index.reset();
-      copy.places = {};
-      copy.everyPlace = false;
+    if (copy.packedKept) {
+      const std::size_t before = packedBytes(copy);
+      if (copy.index == nullptr) keepFirstNotes(copy.places);
+      if (samePacked(copy, live.packed_)) forgetPacked(copy);
+      release(before - packedBytes(copy));
     }
     // The state reads its values by place (its own entities, or the live
     // ones, at each): a page whose places hold the same values now, byte
@@ -114,23 +136,15 @@ void Registry::dropUnchangedCopies(KeptState& state) {
     // The pages held end with the last copy: a read looks at no more.
     while (!copy.pages.empty() && copy.pages.back().values == nullptr) copy.pages.pop_back();
   }
-  const KeptState::EntityList* list = state.entities_.get();
-  if (list != nullptr && list->alive == alive_ && list->entities == entities_ && list->positions == positions_) {
-    release(entityListBytes(*list));
-    state.entities_.reset();
-  }
+  dropUnchangedEntityList(state);
 }
 
 void Registry::keepIndex(StorageBase& s) {
-  if (KeptState::StorageCopy* copy = newestCopyOf(s); copy != nullptr && copy->index == nullptr) {
-    // The packed entities alone: a read of the state builds the index from
-    // them.
-    auto index = std::make_unique<KeptState::StorageIndex>();
-    index->packed = s.packed_;
-    const std::size_t bytes = indexBytes(*index);
-    copy->index = std::move(index);
-    kept_.back()->bytes_ += bytes;
-    keptBytes_ += bytes;
+  if (KeptState::StorageCopy* copy = newestCopyOf(s); copy != nullptr && !copy->packedKept) {
+    // The count alone: each place gives its entity as it changes
+    // (notePlace).
+    copy->packedKept = true;
+    copy->size = static_cast<std::uint32_t>(s.packed_.size());
   }
   s.indexKept_ = keptSerial_;
 }
@@ -164,31 +178,33 @@ void Registry::keepAll(StorageBase& s) {
 
 void Registry::notePlace(StorageBase& s, std::size_t pos) {
   KeptState::StorageCopy* copy = newestCopyOf(s);
-  if (copy == nullptr || copy->index == nullptr || copy->everyPlace) return;
-  copy->places.push_back(static_cast<std::uint32_t>(pos));
-  if (copy->places.size() > placeLimit(*copy->index, s)) noteEveryPlace(s);
+  if (copy == nullptr || !copy->packedKept || copy->everyPlace) return;
+  if (copy->index == nullptr && copy->places.size() >= noteLimit(copy->size)) holdWhole(s, *copy);
+  const std::size_t before = packedBytes(*copy);
+  noteBefore(copy->places, s.packed_, pos, nullEntity);
+  recountNewest(before, packedBytes(*copy));
+  if (copy->index != nullptr && copy->places.size() > placeLimit(copy->index->packed.size(), s)) noteEveryPlace(s);
 }
 
 void Registry::noteEveryPlace(StorageBase& s) {
   KeptState::StorageCopy* copy = newestCopyOf(s);
-  if (copy == nullptr) return;
+  if (copy == nullptr || !copy->packedKept) return;
+  if (copy->index == nullptr) holdWhole(s, *copy);
+  const std::size_t before = packedBytes(*copy);
   copy->everyPlace = true;
   copy->places = {};
+  recountNewest(before, packedBytes(*copy));
 }
 
-void Registry::keepEntities() {
-  KeptState& newest = *kept_.back();
-  if (newest.entities_ == nullptr) {
-    auto list = std::make_unique<KeptState::EntityList>();
-    list->entities = entities_;
-    list->positions = positions_;
-    list->alive = alive_;
-    const std::size_t bytes = entityListBytes(*list);
-    newest.entities_ = std::move(list);
-    newest.bytes_ += bytes;
-    keptBytes_ += bytes;
-  }
-  entitiesKept_ = newestKept_;
+void Registry::holdWhole(StorageBase& s, KeptState::StorageCopy& copy) {
+  const std::size_t before = packedBytes(copy);
+  auto index = std::make_unique<KeptState::StorageIndex>();
+  index->packed = s.packed_;
+  putBackNotes(index->packed, copy.size, copy.places, nullEntity);
+  copy.index = std::move(index);
+  // The places alone count now.
+  keepFirstNotes(copy.places);
+  recountNewest(before, packedBytes(copy));
 }
 
 void Registry::forgetState(KeptState& state) {
@@ -204,19 +220,7 @@ void Registry::forgetState(KeptState& state) {
       if (before->storages_.size() <= pos) before->storages_.resize(before->storageCount_);
       earlier = &before->storages_[pos];
     }
-    if (copy.index != nullptr) {
-      if (earlier != nullptr && earlier->index == nullptr) {
-        earlier->index = std::move(copy.index);
-        earlier->places = std::move(copy.places);
-        earlier->everyPlace = copy.everyPlace;
-      } else {
-        keptBytes_ -= indexBytes(*copy.index);
-        copy.index.reset();
-        // The places that changed since the earlier state's index are
-        // these too.
-        if (earlier != nullptr) addPlaces(*earlier, copy, placeLimit(*earlier->index, *storages_[pos]));
-      }
-    }
+    passPackedOn(copy, earlier, *storages_[pos]);
     for (std::size_t page = 0; page < copy.pages.size(); ++page) {
       KeptState::PageCopy& values = copy.pages[page];
       if (values.values == nullptr) continue;
@@ -230,18 +234,51 @@ void Registry::forgetState(KeptState& state) {
     }
   }
   state.storages_.clear();
-  if (state.entities_ != nullptr) {
-    if (before != nullptr && before->entities_ == nullptr) {
-      before->entities_ = std::move(state.entities_);
-    } else {
-      keptBytes_ -= entityListBytes(*state.entities_);
-      state.entities_.reset();
-    }
-  }
+  passEntityListOn(state, before);
   state.owner_ = nullptr;
+  const bool wasNewest = at + 1 == kept_.end();
   kept_.erase(at);
-  newestKept_ = kept_.empty() ? 0 : kept_.back()->serial_;
+  // A state that is the newest again may have let go of copies as the same
+  // as the registry's when the one after it was kept: what is about to
+  // change is handed to it anew (each part once, where it holds none).
+  if (wasNewest) newestKept_ = kept_.empty() ? 0 : ++keptSerials_;
   setKeeping(!kept_.empty());
+}
+
+void Registry::passPackedOn(KeptState::StorageCopy& copy, KeptState::StorageCopy* earlier, const StorageBase& live) {
+  if (!copy.packedKept) return;
+  if (earlier != nullptr && !earlier->packedKept) {
+    // Unchanged while the earlier state was the newest: what this state
+    // held, the earlier one held.
+    earlier->packedKept = true;
+    earlier->size = copy.size;
+    earlier->index = std::move(copy.index);
+    earlier->places = std::move(copy.places);
+    earlier->everyPlace = copy.everyPlace;
+    forgetPacked(copy);
+    return;
+  }
+  keptBytes_ -= packedBytes(copy);
+  if (earlier != nullptr) {
+    const std::size_t before = packedBytes(*earlier);
+    if (earlier->index == nullptr && copy.index != nullptr) {
+      // The earlier notes put back in the whole copy they were notes on.
+      earlier->index = std::move(copy.index);
+      putBackNotes(earlier->index->packed, earlier->size, earlier->places, nullEntity);
+      keepFirstNotes(earlier->places);
+    }
+    if (earlier->index != nullptr) {
+      // The places that changed since the earlier state's index are these
+      // too.
+      addPlaces(*earlier, copy, placeLimit(earlier->index->packed.size(), live));
+    } else {
+      // A place the earlier state left as it was held in this state what
+      // it held in the earlier one: the later notes follow the earlier.
+      earlier->places.insert(earlier->places.end(), copy.places.begin(), copy.places.end());
+    }
+    keptBytes_ = keptBytes_ - before + packedBytes(*earlier);
+  }
+  forgetPacked(copy);
 }
 
 void Registry::releaseCopies(KeptState& state) {
@@ -274,68 +311,121 @@ bool Registry::notedPlaces(std::vector<KeptState*>::const_iterator at, std::size
     const auto& copies = (*later)->storages_;
     if (pos >= copies.size()) continue;
     const KeptState::StorageCopy& copy = copies[pos];
-    indexed = indexed || copy.index != nullptr;
+    indexed = indexed || copy.packedKept;
     if (!indexed) continue;
     if (copy.everyPlace) return false;
-    places.insert(places.end(), copy.places.begin(), copy.places.end());
+    for (const KeptState::PlaceWas& note : copy.places) places.push_back(note.pos);
   }
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
   return true;
 }
 
+// The packed entities of one storage in a kept state, where they changed
+// since: their count, and the state's entity at each place noted since (the
+// others hold the same entities either side), or, where every place may
+// differ, all of them.
+struct Registry::KeptPacked {
+  std::size_t size = 0;
+  bool everyPlace = false;
+  std::vector<Entity> whole;
+  // Sorted, once each; nullEntity past the state's count.
+  std::vector<KeptState::PlaceWas> places;
+};
+
+std::optional<Registry::KeptPacked> Registry::keptPacked(std::vector<KeptState*>::const_iterator at,
+                                                         std::size_t pos) const {
+  const auto copyIn = [&](auto later) -> const KeptState::StorageCopy* {
+    const auto& copies = (*later)->storages_;
+    return pos < copies.size() && copies[pos].packedKept ? &copies[pos] : nullptr;
+  };
+  auto first = at;
+  while (first != kept_.cend() && copyIn(first) == nullptr) ++first;
+  if (first == kept_.cend()) return std::nullopt;
+  // The notes up to the first whole copy of a later state (else the
+  // registry's packed entities): the first note of a place holds the
+  // state's entity there, the copy every other.
+  std::vector<KeptState::PlaceWas> notes;
+  const std::vector<Entity>* base = &storages_[pos]->packed_;
+  for (auto later = first; later != kept_.cend(); ++later) {
+    const KeptState::StorageCopy* copy = copyIn(later);
+    if (copy == nullptr) continue;
+    if (copy->index != nullptr) {
+      base = &copy->index->packed;
+      break;
+    }
+    notes.insert(notes.end(), copy->places.begin(), copy->places.end());
+  }
+  keepFirstNotes(notes);
+  KeptPacked found;
+  const KeptState::StorageCopy& own = *copyIn(first);
+  found.size = own.index != nullptr ? own.index->packed.size() : own.size;
+  std::vector<std::uint32_t> places;
+  found.everyPlace = !notedPlaces(at, pos, places);
+  if (found.everyPlace) {
+    found.whole = *base;
+    putBackNotes(found.whole, found.size, notes, nullEntity);
+    return found;
+  }
+  found.places.reserve(places.size());
+  for (const std::uint32_t place : places) {
+    const Entity then = place < found.size ? notedOr(notes, *base, place, nullEntity) : nullEntity;
+    found.places.push_back(KeptState::PlaceWas{place, then});
+  }
+  return found;
+}
+
 // What a kept state holds of one storage, put in place of the live
-// storage's contents and back: the index and the value pages.
+// storage's contents and back: the packed entities, their index and the
+// value pages.
 struct Registry::KeptExchange {
   StorageBase* live = nullptr;
-  KeptState::StorageIndex* index = nullptr;
   std::vector<void*> pages;
   // For a storage made after the state: an empty one.
   std::unique_ptr<StorageBase> empty;
+  // Where every place may differ: the state's packed entities, whole, with
+  // an index built from them for the read.
+  std::unique_ptr<KeptState::StorageIndex> whole;
   // Where the places whose entity changed since the state are noted (the
-  // others hold the same entities either side): the live index, changed at
-  // those places for the read and back after it, in place of an index
-  // built of every kept entity.
+  // others hold the same entities either side): those places, each with the
+  // entity on the side not in the storage (the state's until exchanged,
+  // then the registry's), and that side's count. The live packed entities
+  // and index are changed at those places only, its bounds kept meanwhile.
   bool patches = false;
-  std::vector<std::uint32_t> places;
+  std::vector<KeptState::PlaceWas> places;
+  std::size_t otherSize = 0;
   SparseBounds liveBounds;
   bool exchanged = false;
 
-  // The index of the kept packed entities, made for the read: its sparse
-  // pages where patched.
   void buildIndex() {
-    if (index == nullptr) return;
-    if (patches) {
-      for (const std::uint32_t pos : places) {
-        if (pos < index->packed.size()) live->sparseEntry(entityIndex(index->packed[pos]));
-      }
-      return;
-    }
-    auto& sparse = index->sparse;
-    for (std::size_t pos = 0; pos < index->packed.size(); ++pos) {
-      const std::uint32_t entity = entityIndex(index->packed[pos]);
+    if (whole == nullptr) return;
+    auto& sparse = whole->sparse;
+    for (std::size_t pos = 0; pos < whole->packed.size(); ++pos) {
+      const std::uint32_t entity = entityIndex(whole->packed[pos]);
       const std::size_t page = entity >> StorageBase::kSparsePageBits;
       if (sparse.size() <= page) sparse.resize(page + 1);
       if (!sparse[page]) {
         sparse[page] = StorageBase::newSparsePage();
       }
       sparse[page][entity & (StorageBase::kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
-      index->bounds.include(entity);
+      whole->bounds.include(entity);
     }
   }
   void dropIndex() {
-    if (index == nullptr || patches) return;
-    index->sparse.clear();
-    index->bounds.reset();
+    if (whole == nullptr) return;
+    whole->sparse.clear();
+    whole->bounds.reset();
   }
-  // The entries of the entities at the noted places: those of `from` go,
-  // those of `to` come (the packed entities either side).
-  void patchEntries(const std::vector<Entity>& from, const std::vector<Entity>& to) {
-    for (const std::uint32_t pos : places) {
-      if (pos < from.size()) live->sparseEntry(entityIndex(from[pos])) = StorageBase::kNoPos;
+  // The entities either side change places at the noted places, and their
+  // entries with them.
+  void exchangePlaces() {
+    std::vector<Entity>& packed = live->packed_;
+    for (const KeptState::PlaceWas& place : places) {
+      if (place.pos < packed.size()) live->sparseEntry(entityIndex(packed[place.pos])) = StorageBase::kNoPos;
     }
-    for (const std::uint32_t pos : places) {
-      if (pos < to.size()) live->sparseEntry(entityIndex(to[pos])) = pos;
+    exchangeAtNotes(packed, places, otherSize, nullEntity);
+    for (const KeptState::PlaceWas& place : places) {
+      if (place.pos < packed.size()) live->sparseEntry(entityIndex(packed[place.pos])) = place.pos;
     }
   }
   void exchange() {
@@ -343,22 +433,19 @@ struct Registry::KeptExchange {
       live->exchangeContents(*empty);
       return;
     }
-    if (index != nullptr && patches) {
-      if (!exchanged) {
-        liveBounds = live->bounds_;
-        patchEntries(live->packed_, index->packed);
-        for (const std::uint32_t pos : places) {
-          if (pos < index->packed.size()) live->bounds_.include(entityIndex(index->packed[pos]));
-        }
-      } else {
-        patchEntries(live->packed_, index->packed);
-        live->bounds_ = liveBounds;
+    if (patches && !exchanged) {
+      liveBounds = live->bounds_;
+      exchangePlaces();
+      for (const KeptState::PlaceWas& place : places) {
+        if (place.pos < live->packed_.size()) live->bounds_.include(entityIndex(live->packed_[place.pos]));
       }
-      live->packed_.swap(index->packed);
-    } else if (index != nullptr) {
-      live->packed_.swap(index->packed);
-      live->sparse_.swap(index->sparse);
-      std::swap(live->bounds_, index->bounds);
+    } else if (patches) {
+      exchangePlaces();
+      live->bounds_ = liveBounds;
+    } else if (whole != nullptr) {
+      live->packed_.swap(whole->packed);
+      live->sparse_.swap(whole->sparse);
+      std::swap(live->bounds_, whole->bounds);
     }
     exchanged = !exchanged;
     live->valuePages_.swap(pages);
@@ -377,20 +464,21 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
     found.empty = live.makeEmpty(*this);
     return found;
   }
-  // Each part of the state: its own copy, else the copy of the first later
-  // state that has one, else the registry's own (unchanged since).
-  const auto copyIn = [&](auto later) -> KeptState::StorageCopy* {
-    auto& copies = (*later)->storages_;
-    return pos < copies.size() ? &copies[pos] : nullptr;
-  };
-  for (auto later = at; later != kept_.cend() && found.index == nullptr; ++later) {
-    if (KeptState::StorageCopy* copy = copyIn(later)) found.index = copy->index.get();
+  std::optional<KeptPacked> packed = keptPacked(at, pos);
+  if (packed && packed->everyPlace) {
+    found.whole = std::make_unique<KeptState::StorageIndex>();
+    found.whole->packed = std::move(packed->whole);
+  } else if (packed) {
+    found.patches = true;
+    found.places = std::move(packed->places);
+    found.otherSize = packed->size;
   }
-  if (found.index != nullptr) found.patches = notedPlaces(at, pos, found.places);
-  const std::size_t size = found.index != nullptr ? found.index->packed.size() : live.size();
+  // Each value page of the state: its own copy, else the copy of the first
+  // later state that has one, else the registry's own (unchanged since).
+  const std::size_t size = packed ? packed->size : live.size();
   const std::size_t pageCount =
       live.storesValues_ ? (size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits : 0;
-  bool copied = found.index != nullptr;
+  bool copied = packed.has_value();
   keptPages(at, pos, pageCount, found.pages);
   for (std::size_t page = 0; page < pageCount; ++page) {
     if (found.pages[page] != nullptr) {
@@ -422,31 +510,16 @@ void Registry::keptPages(std::vector<KeptState*>::const_iterator at, std::size_t
   }
 }
 
-namespace {
-
-bool listHolds(const KeptState::EntityList& list, Entity e) {
-  const std::uint32_t index = entityIndex(e);
-  if (index >= list.positions.size()) return false;
-  const std::uint32_t pos = list.positions[index];
-  return pos < list.alive && list.entities[pos] == e;
-}
-
-}  // namespace
-
 // One storage as a kept state holds it, next to the storage now.
 struct Registry::KeptView {
   const StorageBase& live;
-  // The state's packed entities: its copy, else the live ones.
-  const std::vector<Entity>& packed;
-  bool indexCopied;
+  // The state's packed entities where they changed since (else the live
+  // ones, `kept.size` of them).
+  bool indexCopied = false;
+  KeptPacked kept;
   // Per value page: the state's values, and whether they are a copy.
   std::vector<const void*> pages;
   std::vector<bool> copied;
-  // With a copied index: the packed places whose entity changed since, in
-  // order, once each (every other place holds the same entity either side),
-  // unless every place may have.
-  std::vector<std::uint32_t> places;
-  bool everyPlace = false;
 
   const void* value(std::size_t pos) const {
     return static_cast<const std::byte*>(pages[pos >> StorageBase::kValuePageBits]) +
@@ -459,7 +532,7 @@ struct Registry::KeptView {
   bool samePageBytes(std::size_t page) const {
     if (!live.storesValues_ || !live.comparesBytes()) return false;
     const std::size_t first = page << StorageBase::kValuePageBits;
-    const std::size_t end = std::min({first + StorageBase::kValuePageSize, packed.size(), live.size()});
+    const std::size_t end = std::min({first + StorageBase::kValuePageSize, kept.size, live.size()});
     return end > first && std::memcmp(pages[page], live.valuePage(page), (end - first) * live.valueSize_) == 0;
   }
   // Whether the entity at the state's position `pos` holds another value now.
@@ -472,20 +545,24 @@ struct Registry::KeptView {
 std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::const_iterator at,
                                                      std::size_t pos) const {
   const StorageBase& live = *storages_[pos];
-  const KeptState::StorageIndex* index = nullptr;
   bool anyPage = false;
   for (auto later = at; later != kept_.cend(); ++later) {
     const auto& copies = (*later)->storages_;
     if (pos >= copies.size()) continue;
-    if (index == nullptr) index = copies[pos].index.get();
     const auto& pages = copies[pos].pages;
     anyPage = anyPage || std::any_of(pages.begin(), pages.end(),
                                      [](const KeptState::PageCopy& page) { return page.values != nullptr; });
   }
-  if (index == nullptr && !anyPage) return std::nullopt;
-  KeptView view{live, index != nullptr ? index->packed : live.packed_, index != nullptr, {}, {}, {}, false};
-  if (index != nullptr) view.everyPlace = !notedPlaces(at, pos, view.places);
-  const std::size_t pageCount = (view.packed.size() + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits;
+  std::optional<KeptPacked> packed = keptPacked(at, pos);
+  if (!packed && !anyPage) return std::nullopt;
+  KeptView view{live};
+  view.indexCopied = packed.has_value();
+  if (packed) {
+    view.kept = std::move(*packed);
+  } else {
+    view.kept.size = live.size();
+  }
+  const std::size_t pageCount = (view.kept.size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits;
   if (!live.storesValues_) return view;
   std::vector<void*> pages;
   keptPages(at, pos, pageCount, pages);
@@ -501,17 +578,18 @@ std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::co
 void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace,
                              std::vector<Entity>& changed) const {
   const StorageBase& live = view.live;
-  if (!view.indexCopied || !view.everyPlace) {
+  const KeptPacked& kept = view.kept;
+  if (!kept.everyPlace) {
     // The same entities at the same places (but the noted ones): the values
     // of copied pages.
-    auto noted = view.places.begin();
+    auto noted = kept.places.begin();
     for (std::size_t page = 0; page < view.copied.size(); ++page) {
       if (!view.copied[page] || view.samePageBytes(page)) continue;
       const std::size_t first = page << StorageBase::kValuePageBits;
-      for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, view.packed.size()); ++pos) {
-        while (noted != view.places.end() && *noted < pos) ++noted;
-        if (noted != view.places.end() && *noted == pos) continue;
-        if (view.valueDiffers(pos, pos)) changed.push_back(view.packed[pos]);
+      for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, kept.size); ++pos) {
+        while (noted != kept.places.end() && noted->pos < pos) ++noted;
+        if (noted != kept.places.end() && noted->pos == pos) continue;
+        if (view.valueDiffers(pos, pos)) changed.push_back(live.packed_[pos]);
       }
     }
     if (view.indexCopied) appendChangedAtPlaces(view, changed);
@@ -519,8 +597,9 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
   }
   // Entities compared wherever they stand: a storage put in another order
   // holds the same.
-  for (std::size_t pos = 0; pos < view.packed.size(); ++pos) {
-    const Entity e = view.packed[pos];
+  const std::vector<Entity>& packed = kept.whole;
+  for (std::size_t pos = 0; pos < packed.size(); ++pos) {
+    const Entity e = packed[pos];
     const std::uint32_t index = entityIndex(e);
     if (keptPlace.size() <= index) keptPlace.resize(index + 1, StorageBase::kNoPos);
     keptPlace[index] = static_cast<std::uint32_t>(pos);
@@ -529,28 +608,29 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
   for (const Entity e : live.packed_) {
     const std::uint32_t index = entityIndex(e);
     const std::uint32_t pos = index < keptPlace.size() ? keptPlace[index] : StorageBase::kNoPos;
-    if (pos == StorageBase::kNoPos || view.packed[pos] != e) changed.push_back(e);
+    if (pos == StorageBase::kNoPos || packed[pos] != e) changed.push_back(e);
   }
-  for (const Entity e : view.packed) keptPlace[entityIndex(e)] = StorageBase::kNoPos;
+  for (const Entity e : packed) keptPlace[entityIndex(e)] = StorageBase::kNoPos;
 }
 
 void Registry::appendChangedAtPlaces(const KeptView& view, std::vector<Entity>& changed) const {
   const StorageBase& live = view.live;
+  const KeptPacked& kept = view.kept;
   // An entity of the state stands at a noted place now, if anywhere else
   // than it stood: those of the state at the noted places, by entity.
-  std::vector<std::pair<Entity, std::uint32_t>> kept;
-  for (const std::uint32_t pos : view.places) {
-    if (pos < view.packed.size()) kept.emplace_back(view.packed[pos], pos);
+  std::vector<std::pair<Entity, std::uint32_t>> held;
+  for (const KeptState::PlaceWas& place : kept.places) {
+    if (place.pos < kept.size) held.emplace_back(place.value, place.pos);
   }
-  std::sort(kept.begin(), kept.end());
-  for (const auto& [e, pos] : kept) {
+  std::sort(held.begin(), held.end());
+  for (const auto& [e, pos] : held) {
     if (!live.contains(e) || view.valueDiffers(pos, live.index(e))) changed.push_back(e);
   }
-  for (const std::uint32_t pos : view.places) {
-    if (pos >= live.size()) continue;
-    const Entity e = live.packed_[pos];
-    const auto found = std::lower_bound(kept.begin(), kept.end(), std::pair{e, std::uint32_t{0}});
-    if (found == kept.end() || found->first != e) changed.push_back(e);
+  for (const KeptState::PlaceWas& place : kept.places) {
+    if (place.pos >= live.size()) continue;
+    const Entity e = live.packed_[place.pos];
+    const auto found = std::lower_bound(held.begin(), held.end(), std::pair{e, std::uint32_t{0}});
+    if (found == held.end() || found->first != e) changed.push_back(e);
   }
 }
 
@@ -568,40 +648,14 @@ std::optional<std::vector<Entity>> Registry::changedSinceIn(const KeptState& sta
   });
 }
 
-void Registry::appendChangedEntities(const KeptState::EntityList& list, std::vector<Entity>& changed) const {
-  // A place that holds the same entity either side holds one in use either
-  // side: only the places that differ are looked at (made or released
-  // entities move a few others).
-  const std::size_t common = std::min<std::size_t>(list.alive, alive_);
-  std::size_t pos = 0;
-  while (pos < common) {
-    const auto differ = std::mismatch(list.entities.begin() + static_cast<std::ptrdiff_t>(pos),
-                                      list.entities.begin() + static_cast<std::ptrdiff_t>(common),
-                                      entities_.begin() + static_cast<std::ptrdiff_t>(pos));
-    pos = static_cast<std::size_t>(differ.first - list.entities.begin());
-    if (pos == common) break;
-    if (!valid(list.entities[pos])) changed.push_back(list.entities[pos]);
-    if (!listHolds(list, entities_[pos])) changed.push_back(entities_[pos]);
-    ++pos;
-  }
-  for (std::size_t at = common; at < list.alive; ++at) {
-    if (!valid(list.entities[at])) changed.push_back(list.entities[at]);
-  }
-  for (std::size_t at = common; at < alive_; ++at) {
-    if (!listHolds(list, entities_[at])) changed.push_back(entities_[at]);
-  }
-}
-
 std::optional<std::vector<Entity>> Registry::changedWhere(const KeptState& state, bool withEntities,
                                                          const std::function<bool(TypeId)>& looked) const {
   const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
   if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
   std::vector<Entity> changed;
-  const KeptState::EntityList* list = nullptr;
-  for (auto later = at; later != kept_.cend() && list == nullptr && withEntities; ++later) {
-    list = (*later)->entities_.get();
+  if (withEntities) {
+    if (const std::optional<KeptEntities> kept = keptEntities(at)) appendChangedEntities(*kept, changed);
   }
-  if (list != nullptr) appendChangedEntities(*list, changed);
   std::vector<std::uint32_t> keptPlace;
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
     if (!looked(storages_[pos]->type())) continue;
@@ -637,18 +691,14 @@ std::optional<bool> Registry::samePackedSince(const KeptState& state, TypeId typ
   const StorageBase* live = storage(type);
   if (live == nullptr) return true;
   if (live->order_ >= state.storageCount_) return live->empty();
-  const KeptState::StorageIndex* index = nullptr;
-  for (auto later = at; later != kept_.cend() && index == nullptr; ++later) {
-    const auto& copies = (*later)->storages_;
-    if (live->order_ < copies.size()) index = copies[live->order_].index.get();
-  }
-  if (index == nullptr) return true;
-  std::vector<std::uint32_t> places;
-  if (index->packed.size() != live->size() || !notedPlaces(at, live->order_, places)) {
-    return index->packed == live->packed_;
-  }
-  return std::all_of(places.begin(), places.end(),
-                     [&](std::uint32_t pos) { return pos >= live->size() || index->packed[pos] == live->packed_[pos]; });
+  const std::optional<KeptPacked> packed = keptPacked(at, live->order_);
+  if (!packed) return true;
+  if (packed->everyPlace) return packed->whole == live->packed_;
+  // Every other place holds the same entity either side.
+  return packed->size == live->size() &&
+         std::all_of(packed->places.begin(), packed->places.end(), [&](const KeptState::PlaceWas& place) {
+           return place.pos >= live->size() || place.value == live->packed_[place.pos];
+         });
 }
 
 void Registry::readUnkept(const std::function<void()>& read) {
@@ -677,17 +727,12 @@ bool Registry::withKeptState(const KeptState& state, const std::function<void()>
     }
   } dropped{exchanges};
   for (KeptExchange& e : exchanges) e.buildIndex();
-  KeptState::EntityList* list = nullptr;
-  for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
+  std::optional<KeptEntities> list = keptEntities(at);
 
   const bool wasKeeping = keeping_;
   auto exchange = [&] {
     for (KeptExchange& e : exchanges) e.exchange();
-    if (list != nullptr) {
-      entities_.swap(list->entities);
-      positions_.swap(list->positions);
-      std::swap(alive_, list->alive);
-    }
+    if (list) exchangeEntityList(*list);
   };
   setKeeping(false);
   exchange();

@@ -3,9 +3,10 @@
 // anything at first. Before something is about to change after the newest
 // kept state was taken, the registry copies it once for that state: a
 // storage's value page (kValuePageSize values) before a value on it is
-// reached writably, a storage's entities and index before an entity is
-// stored or erased, the registry's entity list before an entity is made or
-// released. A state thus holds only what changed while it was the newest,
+// reached writably, a storage's count of packed entities and the entity at
+// each packed place before an entity is stored, erased or moved there (see
+// StorageCopy), the registry's entity list the same way before an entity is
+// made or released (EntityList). A state thus holds only what changed while it was the newest,
 // and finds the rest in the states after it or, where nothing changed since,
 // in the registry itself (see Registry::keepState and
 // Registry::withKeptState). When the next state is kept, the newest lets go
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/place_notes.h"
 #include "engine/ecs/sparse_bounds.h"
 
 namespace qor::ecs {
@@ -45,37 +47,60 @@ class KeptState {
   bool usable() const { return owner_ != nullptr && !spoiled_; }
 
   // The parts a state holds (made and read by its registry).
+  //
+  // The registry's entity list as it was: the count of entities alive then
+  // and either the list whole (its entities, and their positions by index)
+  // or the lengths of both and the notes of their places that changed
+  // (place_notes.h), which stand for them until they would take more than
+  // the lists or the entities are put in another order all at once.
   struct EntityList {
+    std::uint32_t alive = 0;
+    bool whole = false;
     std::vector<Entity> entities;
     std::vector<std::uint32_t> positions;
-    std::uint32_t alive = 0;
+    std::uint32_t entityCount = 0;
+    std::uint32_t positionCount = 0;
+    std::vector<PlaceNote<Entity>> entityNotes;
+    std::vector<PlaceNote<std::uint32_t>> positionNotes;
   };
-  // A storage's packed entities as they were. The index from entity to
-  // packed position stays empty while the state is kept: it is built from
-  // the packed entities only for the time the state is read.
+  // A storage's packed entities as they were, whole. The index from entity
+  // to packed position stays empty while the state is kept: it is built
+  // from the packed entities only for the time the state is read.
   struct StorageIndex {
     std::vector<Entity> packed;
     std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
     SparseBounds bounds;
   };
+  // A packed place and the entity it held before it changed (nullEntity
+  // where it lay past the packed entities then).
+  using PlaceWas = PlaceNote<Entity>;
   // The first `count` values of a page (owned; freed by the registry
   // through the storage's type).
   struct PageCopy {
     void* values = nullptr;
     std::size_t count = 0;
   };
-  // What a state holds of one storage: its index when it changed, and the
-  // value pages that changed (by page number; null values where not). With
-  // the index, the packed positions whose entity changed while the state
-  // was the newest (an entity stored, erased or moved there; listed as they
-  // came, maybe more than once), so that a read of the state finds what
-  // stands elsewhere without comparing every entity; where too many did, or
-  // all at once, `everyPlace` stands for all of them.
+  // What a state holds of one storage: its packed entities when they
+  // changed while the state was the newest, and the value pages that
+  // changed (by page number; null values where not).
+  //
+  // The packed entities are held by their count then (`size`) and the
+  // packed places whose entity changed (an entity stored, erased or moved
+  // there), each with the entity it held before, listed as they came, maybe
+  // more than once: the first note of a place holds its entity in the
+  // state, and every other place holds the same entity as in the next state
+  // (or the registry). Where the notes would take more than the packed
+  // entities, or where they are put in another order all at once, the state
+  // holds them whole in `index` instead, the places still noted (their
+  // entities then unused) unless there are too many, or all changed at
+  // once: `everyPlace` stands for all of them.
   struct StorageCopy {
+    bool packedKept = false;
+    std::uint32_t size = 0;
     std::unique_ptr<StorageIndex> index;
-    std::vector<PageCopy> pages;
-    std::vector<std::uint32_t> places;
+    std::vector<PlaceWas> places;
     bool everyPlace = false;
+    std::vector<PageCopy> pages;
   };
 
  private:

@@ -29,6 +29,8 @@ Entity Registry::create() {
     const std::size_t index = entities_.size();
     if (index > kMaxEntityIndex) utils::abortWithMessage("Entity registry is full ({} entities)", index);
     e = makeEntity(static_cast<std::uint32_t>(index), 0);
+    noteEntityAt(static_cast<std::uint32_t>(index));
+    notePositionOf(static_cast<std::uint32_t>(index));
     entities_.push_back(e);
     try {
       positions_.push_back(static_cast<std::uint32_t>(index));
@@ -50,6 +52,8 @@ Entity Registry::create(Entity hint) {
   // Indices up to the hint that were never handed out become released slots.
   while (entities_.size() <= index) {
     const auto next = static_cast<std::uint32_t>(entities_.size());
+    noteEntityAt(next);
+    notePositionOf(next);
     entities_.push_back(makeEntity(next, 0));
     try {
       positions_.push_back(next);
@@ -63,10 +67,14 @@ Entity Registry::create(Entity hint) {
   // Move the slot to the front of the released range and take it.
   if (pos != alive_) {
     const Entity other = entities_[alive_];
+    noteEntityAt(pos);
+    notePositionOf(entityIndex(other));
+    notePositionOf(index);
     entities_[pos] = other;
     positions_[entityIndex(other)] = pos;
     positions_[index] = alive_;
   }
+  noteEntityAt(alive_);
   entities_[alive_] = hint;
   ++alive_;
   ++changes_;
@@ -81,10 +89,14 @@ void Registry::release(Entity e) {
   const std::uint32_t lastAlive = alive_ - 1;
   if (pos != lastAlive) {
     const Entity other = entities_[lastAlive];
+    noteEntityAt(pos);
+    notePositionOf(entityIndex(other));
+    notePositionOf(index);
     entities_[pos] = other;
     positions_[entityIndex(other)] = pos;
     positions_[index] = lastAlive;
   }
+  noteEntityAt(lastAlive);
   entities_[lastAlive] = makeEntity(index, entityVersion(e) + 1);
   --alive_;
   ++changes_;
@@ -92,6 +104,7 @@ void Registry::release(Entity e) {
 
 void Registry::reverseOrder() {
   guardEntities();
+  holdEntityListWhole();
   std::reverse(entities_.begin(), entities_.begin() + static_cast<std::ptrdiff_t>(alive_));
   for (std::size_t pos = 0; pos < alive_; ++pos) positions_[entityIndex(entities_[pos])] = static_cast<std::uint32_t>(pos);
   for (const std::unique_ptr<StorageBase>& storage : storages_) storage->reverse();

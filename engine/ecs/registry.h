@@ -118,8 +118,9 @@ class Registry {
   // --- kept states (see kept_state.h) ------------------------------------
 
   // The state of the registry now, kept while the handle lives. Costs
-  // nothing until something changes; then each value page, storage index
-  // and the entity list is copied once, the first time it is about to
+  // nothing until something changes; then each value page is copied once,
+  // the first time it is about to change, and each place of a storage's
+  // packed entities and of the entity list is noted as it is about to
   // change, for the newest kept state. The state that was newest lets go
   // of its copies of what is the same now (kept_state.h).
   std::shared_ptr<KeptState> keepState();
@@ -157,8 +158,9 @@ class Registry {
   // order as in the kept state (told from the places noted since, where they
   // are). Nullopt for a state that is not usable or not this registry's.
   std::optional<bool> samePackedSince(const KeptState& state, TypeId type) const;
-  // The kept states now, and the memory their copies take (values and
-  // indices, not what values own).
+  // The kept states now, and the memory their copies take (values, packed
+  // entities and the entity list, whole or as notes of their places; not
+  // what values own).
   std::size_t keptStates() const { return kept_.size(); }
   const KeptState* oldestKeptState() const { return kept_.empty() ? nullptr : kept_.front(); }
   std::size_t keptBytes() const { return keptBytes_; }
@@ -353,22 +355,57 @@ class Registry {
   void guardEntities() {
     if (keeping_ && entitiesKept_ != newestKept_) keepEntities();
   }
+  // Before an entry of the entity list, or the position of an entity
+  // index, changes (the entities guarded first): the newest kept state
+  // notes it.
+  void noteEntityAt(std::uint32_t pos) {
+    if (keeping_) noteEntityList(true, pos);
+  }
+  void notePositionOf(std::uint32_t index) {
+    if (keeping_) noteEntityList(false, index);
+  }
   void guardAll();
-  // The newest kept state's copy of a storage's index, of one value page,
-  // of everything of the storage (each once).
+  // The newest kept state's record of a storage's packed entities (their
+  // count), its copy of one value page, of everything of the storage (each
+  // once).
   void keepIndex(StorageBase& s);
   void keepPage(StorageBase& s, std::size_t page);
   void keepAll(StorageBase& s);
-  // The newest kept state notes a packed place of the storage whose entity
-  // changed, or that every place may have.
+  // The newest kept state notes a packed place of the storage, with its
+  // entity, before the entity there changes, or that every place may (the
+  // packed entities still as they were).
   void notePlace(StorageBase& s, std::size_t pos);
   void noteEveryPlace(StorageBase& s);
+  // The newest kept state's record of the storage's packed entities comes
+  // to hold them whole: its notes put back in the storage's own.
+  void holdWhole(StorageBase& s, KeptState::StorageCopy& copy);
+  // The memory the newest kept state's copies take goes from `before` to
+  // `after`.
+  void recountNewest(std::size_t before, std::size_t after);
+  // A state's record of a storage's packed entities, the state let go:
+  // passed to the state before it (`earlier`, null for none), which holds
+  // what it held since, or dropped.
+  void passPackedOn(KeptState::StorageCopy& copy, KeptState::StorageCopy* earlier, const StorageBase& live);
   // The newest kept state's record of the storage; null when the storage was
   // made after that state (it is empty there).
   KeptState::StorageCopy* newestCopyOf(const StorageBase& s);
   // A storage cannot be copied: the kept states are asked for, then spoiled.
   void meetUncopyable();
   void keepEntities();
+  void noteEntityList(bool entity, std::uint32_t pos);
+  // Before the entity list is put in another order all at once: the newest
+  // kept state holds it whole.
+  void holdEntityListWhole();
+  void dropUnchangedEntityList(KeptState& state);
+  void passEntityListOn(KeptState& state, KeptState* before);
+  struct KeptEntities;
+  // The entity list of the state at `at`, where it changed since.
+  std::optional<KeptEntities> keptEntities(std::vector<KeptState*>::const_iterator at) const;
+  // Appends the entities made or released since the state whose list is
+  // `kept`.
+  void appendChangedEntities(const KeptEntities& kept, std::vector<Entity>& changed) const;
+  // Puts the kept list in place of the registry's and back.
+  void exchangeEntityList(KeptEntities& kept);
   // Lets go of the copies of `state` (the newest) that hold what the
   // registry holds now: parts reached writably and left as they were, or
   // changed and changed back. A state about to be followed by a newer one
@@ -378,9 +415,14 @@ class Registry {
   void spoilKeptStates();
   // Frees the state's copies.
   void releaseCopies(KeptState& state);
-  static std::size_t indexBytes(const KeptState::StorageIndex& index);
+  // The memory a record of packed entities takes: its whole copy and notes.
+  static std::size_t packedBytes(const KeptState::StorageCopy& copy);
+  struct KeptPacked;
   struct KeptExchange;
   struct KeptView;
+  // The packed entities of the storage at `pos` in the state at `at`, where
+  // they changed since.
+  std::optional<KeptPacked> keptPacked(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
   // The state at `at` of the storage at `pos`, where some part of it was
   // copied.
   std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
@@ -394,8 +436,6 @@ class Registry {
   // and, with `withEntities`, those made or released since.
   std::optional<std::vector<Entity>> changedWhere(const KeptState& state, bool withEntities,
                                                   const std::function<bool(TypeId)>& looked) const;
-  // Appends the entities in use in the kept list or now, not both.
-  void appendChangedEntities(const KeptState::EntityList& list, std::vector<Entity>& changed) const;
   // Appends the entities that differ between the view and the storage now;
   // `keptPlace` is scratch by entity index, all kNoPos before and after.
   void appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace, std::vector<Entity>& changed) const;
@@ -475,8 +515,10 @@ class Registry {
   std::vector<StorageBase*> byType_;
   Context context_;
 
-  // The kept states, oldest first; the serial of the newest (0 for none);
-  // whether copies are made (a state is kept and none is being read).
+  // The kept states, oldest first; the serial copies are handed to (the
+  // newest's, or a new one each time an older state is the newest again; 0
+  // for none); whether copies are made (a state is kept and none is being
+  // read).
   std::vector<KeptState*> kept_;
   std::uint64_t keptSerials_ = 0;
   std::uint64_t newestKept_ = 0;

@@ -142,8 +142,8 @@ std::size_t StorageBase::pushEntity(Entity e) {
     sparse_[page] = newSparsePage();
   }
   const std::size_t pos = packed_.size();
-  packed_.push_back(e);
   notePlace(pos);
+  packed_.push_back(e);
   ++packedChanges_;
   ++*changes_;
   sparse_[page][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
@@ -161,6 +161,8 @@ void StorageBase::eraseAt(std::size_t pos) {
     touchValueAt(pos);
     touchValueAt(last);
   }
+  notePlace(pos);
+  notePlace(last);
   if (pos != last) {
     moveLastValueTo(pos);
     const Entity moved = packed_[last];
@@ -170,8 +172,6 @@ void StorageBase::eraseAt(std::size_t pos) {
   }
   popLastValue();
   packed_.pop_back();
-  notePlace(pos);
-  notePlace(last);
   ++packedChanges_;
   ++*changes_;
   const std::uint32_t index = entityIndex(e);
@@ -278,11 +278,11 @@ void StorageBase::arrange(std::span<const Entity> order) {
         touchValueAt(target);
         swapValuesAt(pos, target);
       }
+      notePlace(pos);
+      notePlace(target);
       std::swap(packed_[pos], packed_[target]);
       setPlace(static_cast<std::uint32_t>(pos));
       setPlace(target);
-      notePlace(pos);
-      notePlace(target);
     }
     if (++next == places.size()) break;
   }

@@ -15,9 +15,9 @@
 // While its registry keeps states (kept_state.h), a storage hands the newest
 // state what it is about to change, once per state: a value page (all values
 // of it) before a value on it is reached writably (get, tryGet, patch,
-// replace, valueRef, pageData, each, value, an emplace or erase on it), and
-// its entities and index before an entity is stored or erased. Const
-// look-ups hand over nothing.
+// replace, valueRef, pageData, each, value, an erase on it), and
+// the count of its entities and the entity at each place before an entity
+// is stored, erased or moved there. Const look-ups hand over nothing.
 #pragma once
 
 #include <algorithm>
@@ -225,9 +225,9 @@ class alignas(64) StorageBase {
     if (*keptSerial_ != 0 && indexKept_ != *keptSerial_) keepIndex();
   }
   void touchValueAt(std::size_t pos) { touchPage(pos >> kValuePageBits); }
-  // After the entity at packed position `pos` changed (one stored, erased
+  // Before the entity at packed position `pos` changes (one stored, erased
   // or moved there), with the index handed over before: the newest kept
-  // state notes the place.
+  // state notes the place and the entity there.
   void notePlace(std::size_t pos) {
     if (*keptSerial_ != 0) notePlaceKept(pos);
   }
@@ -412,8 +412,10 @@ class Storage final : public StorageBase {
     if (contains(e)) detail::storageFault("emplace on an entity that already holds the component", type(), e);
     if constexpr (kHasValues) {
       const std::size_t pos = size();
+      // A value past the last changes none a kept state holds (where the
+      // newest holds more, the erasures that left them copied the page):
+      // the page is copied only when one of its values is reached.
       T* place = static_cast<T*>(valueSlot(pos));
-      touchValueAt(pos);
       constructAt(place, std::forward<Args>(args)...);
       try {
         pushEntity(e);

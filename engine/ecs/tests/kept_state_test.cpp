@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/ecs/registry.h"
@@ -378,6 +379,23 @@ TEST(KeptStateTest, AChangedValueCopiesItsPageNotItsStorage) {
   EXPECT_EQ(keptContents(registry, *state), first);
 }
 
+// A value stored past the last changes none the state holds: it copies no
+// page, and a value of that page reached later still does.
+TEST(KeptStateTest, AStoredValueCopiesNoPageTillOneOfItsValuesIsReached) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, kPage + 10);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  const Entity added = block(registry, "added", 3.0f);
+  EXPECT_LE(registry.keptBytes(), 64u);
+  registry.get<KeptPosition>(blocks[kPage + 2]).x = -2.0f;
+  EXPECT_GE(registry.keptBytes(), 10 * sizeof(KeptPosition));
+  EXPECT_EQ(keptContents(registry, *state), first);
+  const std::vector<Entity> changed = {blocks[kPage + 2], added};
+  EXPECT_EQ(registry.changedSince(*state), std::optional(changed));
+}
+
 TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt) {
   Registry registry;
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
@@ -657,16 +675,17 @@ std::string samePackedMisjudged(Registry& registry, const KeptState& state) {
   return same ? "told otherwise of the same entities" : "told the same of other entities";
 }
 
-// Seeded walks of stores, erasures, moves of whole storages and entities
-// made under their old ids, states kept and let go on the way: each state
-// comes back as it was, its index holds exactly its entities, the entities
-// changed since it are exactly those that differ, however the places that
-// changed were noted, the places told changed since it are all those
-// whose entity differs, and each storage is told to hold its entities as
-// then exactly where it does.
+// Seeded walks of stores, erasures (one at a time and in bursts), moves of
+// whole storages, entities made bare or under their old ids, states kept
+// and let go on the way (the newest among them): each state comes back as
+// it was, its index holds exactly its entities, the entities changed since
+// it are exactly those that differ, however the places that changed were
+// noted (each with its entity, or a whole copy), the places told changed
+// since it are all those whose entity differs, and each storage is told to
+// hold its entities as then exactly where it does.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
+  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 22u}) {
     std::mt19937 random(seed);
     Registry registry;
     std::vector<Entity> blocks = manyBlocks(registry, kPage + 40);
@@ -702,7 +721,7 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
     for (int step = 0; step < 30; ++step) {
       for (int change = 0; change < 5; ++change) {
         const Entity e = any();
-        switch (random() % 10) {
+        switch (random() % 12) {
           case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
           case 1:
             if (blocks.size() > kPage) {
@@ -755,17 +774,156 @@ TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
             }
             break;
           case 8: registry.emplaceOrReplace<KeptLater>(e, KeptLater{static_cast<int>(random() % 3)}); break;
-          default: registry.remove<KeptLater>(e);
+          case 9:
+            // A burst of stores and erasures: more notes than the packed
+            // entities they stand for.
+            for (int i = 0; i < 90; ++i) {
+              const Entity other = any();
+              if (registry.allOf<KeptLater>(other)) {
+                registry.remove<KeptLater>(other);
+              } else {
+                registry.emplace<KeptLater>(other, KeptLater{i % 3});
+              }
+            }
+            break;
+          case 10: registry.remove<KeptLater>(e); break;
+          default:
+            // An entity without components, maybe in a slot released
+            // before the newest state.
+            all.push_back(registry.create());
         }
       }
       // Checked while the newest state has changes after it too.
       if (step % 5 == 4) checkAll(step);
       states.emplace_back(registry.keepState(), contentsOf(registry));
       if (random() % 3 == 0 && states.size() > 2) states.erase(states.begin() + 1 + random() % (states.size() - 2));
+      // Seldom the newest let go (a step undone and then overwritten): the
+      // one before it is the newest again.
+      if (random() % 6 == 0 && states.size() > 1) states.pop_back();
     }
     states.clear();
     EXPECT_EQ(registry.keptBytes(), 0u) << "seed " << seed;
   }
+}
+
+// A storage is told to hold its entities as then from their count and every
+// noted place: one that only lost its last entity, and one whose lowest
+// noted place holds its entity again while higher ones do not.
+TEST(KeptStateTest, SamePackedIsToldFromTheCountAndEveryNotedPlace) {
+  const auto tagged = [](Registry& registry) {
+    const std::vector<Entity> blocks = manyBlocks(registry, 8);
+    for (std::size_t i = 0; i < 6; ++i) registry.emplace<KeptTag>(blocks[i]);
+    return blocks;
+  };
+  const auto moveToEnd = [](Registry& registry, Entity e) {
+    registry.remove<KeptTag>(e);
+    registry.emplace<KeptTag>(e);
+  };
+  const std::vector<std::tuple<const char*, std::function<void(Registry&, const std::vector<Entity>&)>, bool>> cases = {
+      {"the last erased", [](Registry& r, const std::vector<Entity>& b) { r.remove<KeptTag>(b[5]); }, false},
+      {"the last erased and stored again", [&](Registry& r, const std::vector<Entity>& b) { moveToEnd(r, b[5]); },
+       true},
+      {"the first moved away and back",
+       [&](Registry& r, const std::vector<Entity>& b) {
+         moveToEnd(r, b[0]);
+         moveToEnd(r, b[5]);
+       },
+       true},
+      {"one moved, the first moved away and back",
+       [&](Registry& r, const std::vector<Entity>& b) {
+         moveToEnd(r, b[3]);
+         moveToEnd(r, b[0]);
+         moveToEnd(r, b[3]);
+       },
+       false},
+  };
+  for (const auto& [name, change, same] : cases) {
+    Registry registry;
+    const std::vector<Entity> blocks = tagged(registry);
+    auto state = registry.keepState();
+    change(registry, blocks);
+    EXPECT_EQ(registry.samePackedSince(*state, typeId<KeptTag>()), std::optional(same)) << name;
+    EXPECT_EQ(samePackedMisjudged<KeptTag>(registry, *state), "") << name;
+  }
+}
+
+// A state keeps of a large storage whose entities change the entity at each
+// place that changed and their count: an entity stored and another erased
+// cost a few notes, not a copy of every packed entity; however many places
+// change, it holds no more than that copy would take.
+TEST(KeptStateTest, ChangedPlacesCostNoMoreThanACopyOfThePackedEntities) {
+  Registry registry;
+  constexpr std::size_t kMany = 20000;
+  std::vector<Entity> all;
+  for (std::size_t i = 0; i < kMany; ++i) all.push_back(registry.create());
+  for (std::size_t i = 0; i + 10 < kMany; ++i) registry.emplace<KeptTag>(all[i]);
+  const Contents first = contentsOf(registry);
+  const std::size_t copyBytes = (kMany - 10) * sizeof(Entity);
+  auto state = registry.keepState();
+  registry.remove<KeptTag>(all[5]);
+  registry.emplace<KeptTag>(all[kMany - 1]);
+  EXPECT_LE(registry.keptBytes(), 64u);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kMany / 2; ++i) {
+    registry.remove<KeptTag>(all[i * 2]);
+    most = std::max(most, registry.keptBytes());
+  }
+  EXPECT_LE(most, copyBytes + 64);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  state.reset();
+  EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+// The same for the registry's entity list: entities made and released
+// cost a few notes, and however many are, the state holds no more than the
+// list (its entities and their positions) whole.
+TEST(KeptStateTest, EntitiesMadeAndReleasedCostNoMoreThanACopyOfTheList) {
+  Registry registry;
+  constexpr std::size_t kMany = 20000;
+  std::vector<Entity> all;
+  for (std::size_t i = 0; i < kMany; ++i) all.push_back(registry.create());
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  registry.destroy(all[5]);
+  const Entity again = registry.create();
+  const Entity added = registry.create();
+  EXPECT_LE(registry.keptBytes(), 128u);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  std::vector<Entity> changed = {all[5], again, added};
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(registry.changedSince(*state), std::optional(changed));
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kMany / 2; ++i) {
+    registry.destroy(all[2 * i]);
+    most = std::max(most, registry.keptBytes());
+  }
+  EXPECT_LE(most, (2 * (kMany + 2) + 20) * sizeof(std::uint32_t));
+  EXPECT_EQ(keptContents(registry, *state), first);
+  state.reset();
+  EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+// A state let go while it was the newest leaves the one before it the
+// newest again: what changes next is kept for that one, also where it had
+// let go of its copies as the same as now.
+TEST(KeptStateTest, ChangesAfterTheNewestStateIsLetGoAreKeptForTheOneBefore) {
+  Registry registry;
+  const std::vector<Entity> blocks = manyBlocks(registry, 40);
+  registry.emplace<KeptTag>(blocks[0]);
+  const Contents first = contentsOf(registry);
+  auto one = registry.keepState();
+  (void)registry.get<KeptPosition>(blocks[3]);
+  registry.emplace<KeptTag>(blocks[4]);
+  registry.remove<KeptTag>(blocks[4]);
+  auto two = registry.keepState();
+  two.reset();
+  registry.get<KeptPosition>(blocks[3]).x = -3.0f;
+  registry.emplace<KeptTag>(blocks[5]);
+  registry.remove<KeptTag>(blocks[0]);
+  EXPECT_EQ(keptContents(registry, *one), first);
+  const std::vector<Entity> changed = {blocks[0], blocks[3], blocks[5]};
+  EXPECT_EQ(registry.changedSince(*one), std::optional(changed));
 }
 
 TEST(KeptStateTest, ChangedEntitiesInSomeStoragesLookOnlyAtThose) {
