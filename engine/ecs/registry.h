@@ -160,6 +160,9 @@ class Registry {
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }
+  // The kept state of `serial` (KeptState::serial), null where it is no
+  // longer kept.
+  const KeptState* keptState(std::uint64_t serial) const;
   const KeptState* oldestKeptState() const { return kept_.empty() ? nullptr : kept_.front(); }
   std::size_t keptBytes() const { return keptBytes_; }
   // Called when a storage that a kept state needs cannot be copied (its
