@@ -60,6 +60,11 @@ KeptState::~KeptState() {
   if (owner_ != nullptr) owner_->forgetState(*this);
 }
 
+const KeptState* Registry::keptState(std::uint64_t serial) const {
+  const auto at = std::find_if(kept_.begin(), kept_.end(), [&](const KeptState* state) { return state->serial_ == serial; });
+  return at == kept_.end() ? nullptr : *at;
+}
+
 std::shared_ptr<KeptState> Registry::keepState() {
   if (keeping_ && !kept_.empty()) dropUnchangedCopies(*kept_.back());
   std::shared_ptr<KeptState> state(new KeptState(*this, ++keptSerials_, storages_.size()));

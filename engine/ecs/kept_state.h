@@ -45,6 +45,9 @@ class KeptState {
   // Whether the state can still be brought back: false once its registry is
   // gone, or when a storage it needed could not be copied.
   bool usable() const { return owner_ != nullptr && !spoiled_; }
+  // The state's number among its registry's kept states: each new one takes
+  // a greater number than any before it (Registry::keptState finds it).
+  std::uint64_t serial() const { return serial_; }
 
   // The parts a state holds (made and read by its registry).
   //

@@ -162,6 +162,9 @@ class Registry {
   // entities and the entity list, whole or as notes of their places; not
   // what values own).
   std::size_t keptStates() const { return kept_.size(); }
+  // The kept state of `serial` (KeptState::serial), null where it is no
+  // longer kept.
+  const KeptState* keptState(std::uint64_t serial) const;
   const KeptState* oldestKeptState() const { return kept_.empty() ? nullptr : kept_.front(); }
   std::size_t keptBytes() const { return keptBytes_; }
   // Called when a storage that a kept state needs cannot be copied (its

@@ -1,6 +1,7 @@
 #include "engine/history/deferred_snapshots.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -198,7 +199,9 @@ void refreshKeptSnapshot(core::ServiceRegistry& services, const DeferredSnapshot
   }
   // The copies the old state held go with it, once no other state needs
   // them.
-  deferred->state = scene.keepState();
+  std::shared_ptr<ecs::KeptState> renewed = scene.keepState();
+  services.get<serialize::ISerializer>().keptStateRenewed(*deferred->state, *renewed);
+  deferred->state = std::move(renewed);
   deferred->lookedAtBytes = scene.keptBytes();
 #ifndef NDEBUG
   std::vector<std::uint8_t> document;

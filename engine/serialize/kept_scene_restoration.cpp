@@ -37,6 +37,7 @@
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
+#include "engine/serialize/kept_load_check.h"
 #include "engine/serialize/read_block_budgets.h"
 #include "engine/serialize/scene_document_reading.h"
 #include "engine/serialize/scene_document_writing.h"
@@ -219,8 +220,12 @@ struct Plan {
   std::vector<Entity> selection;
   std::vector<assets::AssetDefinition> typefaces;
   // Whether the reader of the state's document takes it under the engine's
-  // settings now (they may have been lowered since the state was kept).
+  // settings now (they may have been lowered since the state was kept),
+  // told by `loadCheck` from the blocks changed since the state it passed
+  // last (`sincePassed`, before the state is put in place).
   bool withinLimits = true;
+  serialize::KeptLoadCheck* loadCheck = nullptr;
+  std::optional<std::vector<Entity>> sincePassed;
   // Where the candidates stood among the state's design blocks (their
   // packed places): a block read again goes back to its place.
   std::unordered_map<Entity, std::size_t> blockPlaces;
@@ -329,15 +334,16 @@ bool idsAreFree(const ecs::Registry& registry, const Plan& plan, const std::vect
 // strings keep to the longest token with their budgets, it nests a dozen
 // levels deep and holds no white space): under lower ones only a load of
 // the document itself tells.
-bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& registry,
-               std::span<const Entity> written) {
+bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& registry, const ecs::KeptState& state,
+               std::span<const Entity> written, serialize::KeptLoadCheck& loadCheck,
+               const std::optional<std::vector<Entity>>& sincePassed) {
   const types::JsonLimits limits = settings::jsonLimits(settings);
   const types::JsonLimits defaults = settings::jsonLimits(settings::defaultSettings);
   if (limits.maxDepth < defaults.maxDepth || limits.maxValues < defaults.maxValues ||
       limits.maxTokenLength < defaults.maxTokenLength || limits.maxWhiteSpace < defaults.maxWhiteSpace) {
     return false;
   }
-  return !serialize::checkBlocksToWrite(settings, registry, written);
+  return loadCheck.takes(settings, registry, state, written, sincePassed);
 }
 
 #ifndef NDEBUG
@@ -373,9 +379,9 @@ void checkKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumen
 
 // Reads the state's side: its document's blocks, root, selection and
 // typefaces, and the records of the candidates.
-void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
-                  const std::vector<Entity>& candidates, Plan& plan, std::unordered_map<Entity, BlockRecord>& then,
-                  bool& dissolves) {
+void readKeptSide(core::ServiceRegistry& services, const ecs::KeptState& state,
+                  const serialize::KeptDocumentRecords& records, Entity scene, const std::vector<Entity>& candidates,
+                  Plan& plan, std::unordered_map<Entity, BlockRecord>& then, bool& dissolves) {
   const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   SceneSide side(services, scene, plan.perBlock, plan.known);
   side.record(candidates);
@@ -400,8 +406,9 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
   plan.selection = selectionToWrite(registry);
   plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
   dissolves = dissolvesTracks(services, registry);
-  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry,
-                                plan.perBlock ? blocksToWrite(registry, plan.scene) : plan.order);
+  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, state,
+                                plan.perBlock ? blocksToWrite(registry, plan.scene) : plan.order, *plan.loadCheck,
+                                plan.sincePassed);
 #ifndef NDEBUG
   checkKeptSide(services, records, scene, plan);
 #endif
@@ -412,7 +419,8 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
 std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::KeptState& state,
                                     const serialize::KeptDocumentRecords& records, Entity scene,
                                     const std::vector<Entity>& candidates, const std::vector<Entity>& unlike,
-                                    const KnownChildren& known) {
+                                    const KnownChildren& known, std::span<const ecs::TypeId> derived,
+                                    serialize::KeptLoadCheck& loadCheck) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   // A named scene is told block by block either side: the blocks that are
   // not candidates are the same in both.
@@ -429,11 +437,13 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
   plan.scene = scene;
   plan.candidates = candidates;
   plan.known = &known;
+  plan.loadCheck = &loadCheck;
+  plan.sincePassed = loadCheck.changedSincePassed(registry, candidates, derived);
   std::unordered_map<Entity, BlockRecord> then;
   bool dissolves = false;
   Result<void> read = detailError("the kept state is gone");
   registry.withKeptState(state, [&] {
-    read = guardedLoad(detailError, [&] { readKeptSide(services, records, scene, candidates, plan, then, dissolves); });
+    read = guardedLoad(detailError, [&] { readKeptSide(services, state, records, scene, candidates, plan, then, dissolves); });
   });
   // A state beyond the limits is restored by a load of its document, which
   // refuses it with the reader's reason.
@@ -681,7 +691,7 @@ std::optional<KnownChildren> knownChildren(const ecs::Registry& registry, const 
 
 bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                       const serialize::KeptDocumentRecords& records, Entity scene,
-                      std::span<const ecs::TypeId> derived) {
+                      std::span<const ecs::TypeId> derived, serialize::KeptLoadCheck& loadCheck) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
   if (!candidates) return false;
@@ -696,7 +706,7 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   if (!unlike) return false;
   const std::optional<KnownChildren> known = knownChildren(registry, state, *candidates);
   if (!known) return false;
-  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike, *known);
+  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike, *known, derived, loadCheck);
   if (!plan || !recordsRead(services, *plan)) return false;
   applyPlan(services, state, records, scene, *plan);
   return true;
@@ -821,12 +831,17 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
   return true;
 }
 
-bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene) {
+bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
+                    serialize::KeptLoadCheck& loadCheck) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::optional<std::vector<Entity>> sincePassed;
+  if (const std::optional<std::vector<Entity>> changed = registry.changedSince(state)) {
+    sincePassed = loadCheck.changedSincePassed(registry, *changed, {});
+  }
   bool takes = false;
   registry.withKeptState(state, [&] {
     const std::vector<Entity> written = blocksToWrite(registry, sceneToWrite(registry, scene));
-    takes = loadTakes(serialize::documentSettings(services), registry, written);
+    takes = loadTakes(serialize::documentSettings(services), registry, state, written, loadCheck, sincePassed);
   });
   return takes;
 }

@@ -18,6 +18,7 @@
 #include "engine/ecs/kept_state.h"
 #include "engine/ecs/type_id.h"
 #include "engine/serialize/document_state.h"
+#include "engine/serialize/kept_load_check.h"
 
 namespace qor::editor::sceneio {
 
@@ -28,10 +29,11 @@ namespace qor::editor::sceneio {
 // dissolve on load, or a record does not read back. The components of the
 // `derived` types are never written (the systems make them anew from the
 // others, or they mark what no document holds, such as a step to take):
-// their differences are not looked for.
+// their differences are not looked for. Whether a load takes the state is
+// told by `loadCheck`, which remembers the last state it passed.
 bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                       const serialize::KeptDocumentRecords& records, ecs::Entity scene,
-                      std::span<const ecs::TypeId> derived);
+                      std::span<const ecs::TypeId> derived, serialize::KeptLoadCheck& loadCheck);
 
 // Whether the document of `scene` that `state` keeps is the one the scene
 // writes now, once its blocks are held in the state's order: the same
@@ -49,7 +51,9 @@ bool holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& s
 // that `state` keeps: the budgets of its blocks and their tree, under limits
 // of its text no lower than their defaults (every document the engine
 // writes keeps to those). False where the state is no longer usable, or
-// under lower limits: a load of the document itself tells.
-bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene);
+// under lower limits: a load of the document itself tells (the budgets
+// told by `loadCheck`).
+bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene,
+                    serialize::KeptLoadCheck& loadCheck);
 
 }  // namespace qor::editor::sceneio

@@ -171,7 +171,7 @@ Result<void> SceneSerializer::saveKeptScene(core::ServiceRegistry& services, std
 bool SceneSerializer::restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
                                        const serialize::KeptDocumentRecords& records, Entity scene,
                                        std::span<const ecs::TypeId> derived) {
-  return sceneio::restoreKeptScene(services, state, records, scene, derived);
+  return sceneio::restoreKeptScene(services, state, records, scene, derived, loadCheck_);
 }
 
 bool SceneSerializer::holdKeptSceneOrder(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene,
@@ -288,7 +288,11 @@ Result<void> SceneSerializer::checkSceneLoads(core::ServiceRegistry& services, s
 }
 
 bool SceneSerializer::keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene) {
-  return sceneio::keptSceneLoads(services, state, scene);
+  return sceneio::keptSceneLoads(services, state, scene, loadCheck_);
+}
+
+void SceneSerializer::keptStateRenewed(const ecs::KeptState& old, const ecs::KeptState& renewed) {
+  loadCheck_.renewed(old, renewed);
 }
 
 Result<void> SceneSerializer::readScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,

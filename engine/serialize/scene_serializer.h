@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/serialize/kept_load_check.h"
 #include "engine/serialize/serializer.h"
 
 namespace qor::templates {
@@ -73,6 +74,7 @@ class SceneSerializer final : public serialize::ISerializer {
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> checkSceneLoads(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) override;
   bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene) override;
+  void keptStateRenewed(const ecs::KeptState& old, const ecs::KeptState& renewed) override;
   Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                 const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> loadPlainSceneInPlace(core::ServiceRegistry& services, std::span<char> text,
@@ -129,6 +131,9 @@ class SceneSerializer final : public serialize::ISerializer {
   // pages already mapped saves a page fault per page of a new buffer.
   // Empty, or a text whose content no longer matters.
   std::string jsonBuffer_;
+  // The last kept state a load was told to take, for the next restore to
+  // check only what changed since.
+  serialize::KeptLoadCheck loadCheck_;
 };
 
 // The legacy migrations every document read ends with; they act on marks

@@ -114,6 +114,10 @@ class ISerializer : public core::Service<ISerializer> {
   // that saveKeptScene writes of `state`, told without writing it; false
   // where only a load of the document tells (sceneio::keptSceneLoads).
   virtual bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene) = 0;
+  // `renewed`, kept of the scene once holdKeptSceneOrder found the document
+  // of `old` to be the scene's, takes the place of `old`: what was told of
+  // the one holds for the other.
+  virtual void keptStateRenewed(const ecs::KeptState& old, const ecs::KeptState& renewed) = 0;
   // The same for a document the reader may take the bytes of: a "QOR1"
   // envelope is decoded and the text parsed where they stand, without a copy
   // of the document's size. `text` is left with unspecified content.
