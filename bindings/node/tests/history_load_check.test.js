@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { generator } = require('./history_walk.js');
+const { graphicIn } = require('./history_support.js');
 
 const SEED = Number(process.env.VANTOR_LOAD_CHECK_SEED ?? 137);
 
@@ -20,14 +21,6 @@ const LIMITS = [
 ];
 
 const pick = (random, list) => list[Math.floor(random() * list.length)];
-
-function graphicIn(engine, parent) {
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  engine.setFill(graphic, engine.createFill('color'));
-  engine.appendChild(parent, graphic);
-  return graphic;
-}
 
 // One random edit of the scene (which the current limits may refuse).
 function edit(engine, random, page) {

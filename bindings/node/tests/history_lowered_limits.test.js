@@ -8,15 +8,7 @@ const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { parsedDocument, valuesOf } = require('./document_values.js');
 const { sceneWithPage } = require('./blocks_support.js');
-const { sceneDocumentOf } = require('./history_support.js');
-
-function graphicIn(engine, parent) {
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  engine.setFill(graphic, engine.createFill('color'));
-  engine.appendChild(parent, graphic);
-  return graphic;
-}
+const { sceneDocumentOf, graphicIn } = require('./history_support.js');
 
 // Each case adds content to the page that a load refuses once the setting
 // is lowered to what `limit` gives for the scene without it (a document of

@@ -32,4 +32,13 @@ function addColouredGraphic(engine, page, i) {
   return graphic;
 }
 
-module.exports = { sceneDocumentOf, addColouredGraphic };
+// A new graphic with a rectangle and a colour fill under `parent`.
+function graphicIn(engine, parent) {
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, engine.createFill('color'));
+  engine.appendChild(parent, graphic);
+  return graphic;
+}
+
+module.exports = { sceneDocumentOf, addColouredGraphic, graphicIn };
