@@ -19,6 +19,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
 #include "engine/gfx/pathops/grown_union.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/strip_union.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -206,7 +207,12 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
     common.alwaysOnTop = true;
   });
-  registry.emplaceOrReplace<designblocks::UnderlayerTag>(underlayer);
+  // Its curves were flattened within a quarter of a render pixel: a PDF
+  // writes its points on a grid that moves them by a part of that
+  // (gfx/pdf/held_fill.h).
+  const float resolution = render::PathUtils::areaResolution(services, page, options.underlayerRenderRatio);
+  registry.emplaceOrReplace<designblocks::UnderlayerTag>(
+      underlayer, designblocks::UnderlayerTag{resolution > 0.0f ? gfx::kFlatteningTolerance / resolution : 0.0f});
   return underlayer;
 }
 

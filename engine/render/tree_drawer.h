@@ -367,8 +367,9 @@ class TreeDrawer {
   // stand-in drawn in the key of its own. False where the canvas has no
   // inks, the colour prints in none, or the path cannot be held: the fill
   // is then drawn as any other.
+  // `tolerance` is how far its points may move where they are written.
   bool drawHeldFill(gfx::Canvas& canvas, const types::Color& color, bool overprint, const gfx::Path& path,
-                    gfx::Paint& paint) const;
+                    float tolerance, gfx::Paint& paint) const;
 
   // A colour as the screen shows it: white in place of the masked colour,
   // else its RGB look (for what carries no ink, such as shadows).

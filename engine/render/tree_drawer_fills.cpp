@@ -20,10 +20,13 @@ void TreeDrawer::drawFill(gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fi
   if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
     const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);
     if (solid != nullptr) {
-      const bool underlayer = entities_.registry.allOf<designblocks::UnderlayerTag>(block);
+      const auto* underlayer = entities_.registry.tryGet<designblocks::UnderlayerTag>(block);
       const bool overprint = overprintOf(block).fill;
-      if (underlayer && drawHeldFill(canvas, solid->value, overprint, path, *paint)) return;
-      paint->setColor(paintColor(canvas, solid->value, overprint, underlayer));
+      if (underlayer != nullptr &&
+          drawHeldFill(canvas, solid->value, overprint, path, underlayer->tolerance, *paint)) {
+        return;
+      }
+      paint->setColor(paintColor(canvas, solid->value, overprint, underlayer != nullptr));
     }
     canvas.drawPath(path, *paint);
   }
@@ -165,12 +168,12 @@ designblocks::EffectImageLookup TreeDrawer::lookupEffectImage() {
 }
 
 bool TreeDrawer::drawHeldFill(gfx::Canvas& canvas, const types::Color& color, bool overprint, const gfx::Path& path,
-                              gfx::Paint& paint) const {
+                              float tolerance, gfx::Paint& paint) const {
   gfx::DocumentColors* inks = canvas.documentColors();
   if (inks == nullptr || isMasked(color) || !gfx::canHold(path)) return false;
   const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint);
   if (!ink) return false;
-  gfx::HeldFill held = gfx::holdFill(path, canvas.getTotalMatrix());
+  gfx::HeldFill held = gfx::holdFill(path, canvas.getTotalMatrix(), tolerance);
   const gfx::Path standIn = gfx::standInOf(held.bounds);
   const auto key = inks->keyOfHeldFill(asUnderlayerInk(*ink), std::move(held));
   if (!key) return false;

@@ -29,11 +29,22 @@ constexpr std::array<std::array<char, 5>, 1000> kFractions = [] {
   return table;
 }();
 
-// The text of each 256th after the whole number: kFractions' of the
-// thousandth it rounds to, halves up (r / 256 is 125 r / 32 thousandths).
-constexpr std::array<std::array<char, 5>, 256> kGridFractions = [] {
-  std::array<std::array<char, 5>, 256> table{};
-  for (std::size_t r = 0; r < 256; ++r) table[r] = kFractions[(125 * r + 16) / 32];
+// Each number below 1,000 as its digits without leading zeros (the
+// length in the last byte), and as its three digits.
+constexpr std::array<std::array<char, 4>, 1000> kLeading = [] {
+  std::array<std::array<char, 4>, 1000> table{};
+  for (int n = 0; n < 1000; ++n) {
+    const char digits[3] = {char('0' + n / 100), char('0' + n / 10 % 10), char('0' + n % 10)};
+    const int skip = n >= 100 ? 0 : n >= 10 ? 1 : 2;
+    for (int i = skip; i < 3; ++i) table[n][i - skip] = digits[i];
+    table[n][3] = char(3 - skip);
+  }
+  return table;
+}();
+
+constexpr std::array<std::array<char, 4>, 1000> kThreeDigits = [] {
+  std::array<std::array<char, 4>, 1000> table{};
+  for (int n = 0; n < 1000; ++n) table[n] = {char('0' + n / 100), char('0' + n / 10 % 10), char('0' + n % 10), 0};
   return table;
 }();
 
@@ -124,26 +135,23 @@ char* writeThousandths(char* at, double v) {
   return writeMagnitude(at, static_cast<std::uint64_t>(thousandths));
 }
 
-char* writeGridThousandths(char* at, double v) {
-  const double units = v * 256.0;
-  // Beyond 2^40 256ths (and for what is not a number) the point is written
-  // as any number is.
-  if (!(std::abs(units) < 0x1p40)) return writeThousandths(at, std::isfinite(v) ? roundHalfAway(units) / 256.0 : 0.0);
-  // Rounded as roundHalfAway rounds, in whole numbers: the fraction of a
-  // number below 2^52 is exact.
-  const auto whole = static_cast<long long>(units);
-  const double fraction = units - double(whole);
-  const long long k = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
-  // k / 256 takes 125 k / 32 thousandths exactly in a double, which rounds
-  // them as the whole number of 256ths and the thousandth of the rest give
-  // them.
+char* writeRoundedWhole(char* at, double v) {
+  const double units = std::isfinite(v) ? roundHalfAway(std::clamp(v, -0x1p50, 0x1p50)) : 0.0;
+  const auto k = static_cast<long long>(units);
   *at = '-';
   at += k < 0 ? 1 : 0;
   const auto magnitude = static_cast<std::uint64_t>(k < 0 ? -k : k);
-  at = writeWhole(at, magnitude >> 8);
-  const auto& fraction256 = kGridFractions[std::size_t(magnitude & 255)];
-  std::memcpy(at, fraction256.data(), 4);
-  return at + fraction256[4];
+  if (magnitude >= 1000000) return writeWhole(at, magnitude);
+  // A page's points (below 10^6 steps of its grid) as their thousands and the three
+  // digits of the rest, each from a table.
+  const auto high = std::size_t(magnitude / 1000);
+  const auto low = std::size_t(magnitude - high * 1000);
+  const auto& lead = kLeading[high == 0 ? low : high];
+  std::memcpy(at, lead.data(), 4);
+  at += lead[3];
+  if (high == 0) return at;
+  std::memcpy(at, kThreeDigits[low].data(), 4);
+  return at + 3;
 }
 
 char* writeSpacedThousandths(char* at, double v, bool spaced) {

@@ -2,7 +2,7 @@
 // points that documents write (a PDF's held fills, an underlayer's path
 // data): a whole number without a point and trailing zeros left out, as
 // printf's "%.3f" trimmed writes them, at a fifth of the time of the
-// shortest form of each float.
+// shortest form of each float; and points of a grid as whole numbers.
 #pragma once
 
 #include <string>
@@ -21,14 +21,12 @@ inline constexpr int kThousandthsSize = 24;
 // kThousandthsSize characters); returns the end of what it wrote.
 char* writeThousandths(char* at, double v);
 
-// `v` moved to the nearest point of a grid of 1/256 (v * 256 rounded as
-// std::round rounds it) and written as `writeThousandths` writes that
-// point, to `at` (with room for kThousandthsSize characters): the points
-// that a PDF's held fill puts where Cairo puts the points it draws. The
-// thousandth of a point of the grid follows from its 256th alone, so that
-// it is written from its whole number and a table, without the thousandths
-// worked out in floating point.
-char* writeGridThousandths(char* at, double v);
+// `v` rounded to the nearest whole number as std::round rounds (within
+// ±2^50; 0 for a number that is not finite), written as that whole number
+// to `at` (with room for kThousandthsSize characters): the points of a
+// grid, in a space scaled to it, that a PDF's held fill writes in two to
+// three characters fewer than their thousandths.
+char* writeRoundedWhole(char* at, double v);
 
 // `v` as `writeThousandths` writes it after a space where `spaced` and the
 // number has no minus sign to part it from what comes before (path data),

@@ -28,13 +28,17 @@ struct HeldFill {
   // had it: the outline is placed by it where the stand-in's corners lie
   // where it puts them (within a hundredth), and else as they lie.
   Matrix toDevice;
+  // How far its points may move where they are written, in the outline's
+  // units (0: they go on Cairo's grid, as Cairo would have written them).
+  float tolerance = 0.0f;
 };
 
 // Whether `path` can be held: finite points, and no conic curves.
 bool canHold(const Path& path);
 
-// The held fill of `path` (copied) drawn through `toDevice`.
-HeldFill holdFill(const Path& path, const Matrix& toDevice);
+// The held fill of `path` (copied) drawn through `toDevice`, its points
+// written within `tolerance` of where they lie (see HeldFill).
+HeldFill holdFill(const Path& path, const Matrix& toDevice, float tolerance = 0.0f);
 
 // The stand-in of a fill of `bounds`: the triangle (left, top),
 // (left + 2 w, top), (left, top + 2 h) with w and h the bounds' width and
@@ -45,9 +49,14 @@ Path standInOf(const Rect& bounds);
 // The outline of `fill` as PDF path operators appended to `out`, each on a
 // line of its own, ended by its fill operator ("f", or "f*" by the even-odd
 // rule), in the space where the stand-in's three corners are `corners` (in
-// their order above): its points on Cairo's grid of 1/256 of a unit, where
-// Cairo puts the points it draws, written to a thousandth as Cairo writes
-// them.
+// their order above), written as whole numbers of a grid in a state of
+// their own ("q", the space scaled to the grid by "cm", the path, its
+// fill, "Q"): Cairo's grid of 1/256 of a unit, where Cairo puts the points
+// it draws, or, with a tolerance, the coarsest grid of 1/2^k of a unit (k
+// from 0 to 8) whose steps take at most half the tolerance, so that each
+// point moves at most a quarter of it along each axis. A number of the
+// grid of 1/256 takes two characters fewer than Cairo's thousandths of it,
+// and each halving of the grid a bit less of the compressed stream's.
 void appendHeldFillOperators(std::string& out, const HeldFill& fill, const std::array<glm::dvec2, 3>& corners);
 
 }  // namespace qor::gfx

@@ -16,7 +16,14 @@ struct VideoExportPageTag {};
 // The underlayer a PDF export draws over a page's content for the time of
 // the page (engine/export/underlayer.h): its ink prints under everything
 // and shows nothing, white as its look.
-struct UnderlayerTag {};
+struct UnderlayerTag {
+  // How far from the area it follows its outline may lie, in the outline's
+  // units: the quarter of a render pixel within which its curves were
+  // flattened (0 where none is known). A PDF writes its points on a grid
+  // that moves each at most a quarter of it along each axis
+  // (gfx/pdf/held_fill.h).
+  float tolerance = 0.0f;
+};
 
 }  // namespace qor::designblocks
 

@@ -96,33 +96,38 @@ TEST(DecimalTextTest, SpacedNumbersTakeASpaceOnlyWithoutAMinusSign) {
   }
 }
 
-// A point of the grid of 1/256 as the number it is, written to a
-// thousandth: the same text as the grid's point worked out and written as
-// any number, over seeded numbers of every size (halves of a 256th among
-// them, both ways of the sign) and past the limits.
-TEST(DecimalTextTest, GridPointsAreWrittenAsTheNumbersTheyAre) {
+// A number rounded to a whole one: the text of that number as std::round
+// gives it, over seeded numbers of every size (halves among them, both ways
+// of the sign) and past the limits.
+TEST(DecimalTextTest, RoundedWholeNumbersAreWrittenAsStdRoundGivesThem) {
   const auto asNumber = [](double v) {
-    char text[kThousandthsSize];
-    return std::string(text, writeThousandths(text, std::isfinite(v) ? std::round(v * 256.0) / 256.0 : 0.0));
+    const double units = std::isfinite(v) ? std::round(std::clamp(v, -0x1p50, 0x1p50)) : 0.0;
+    return std::to_string(static_cast<long long>(units));
   };
   const auto onGrid = [](double v) {
     char text[kThousandthsSize];
-    return std::string(text, writeGridThousandths(text, v));
+    return std::string(text, writeRoundedWhole(text, v * 256.0));
   };
-  const double cases[] = {0.0,       -0.0,       0.5 / 256.0, -0.5 / 256.0, 1.5 / 256.0,   -1.5 / 256.0, 13.28515625,
-                          -0.001953, 0x1p32,     -0x1p32,     0x1p32 - 0.5 / 256.0,         1e12,         -3e13,
-                          1e300,     -1e300,     NAN,         INFINITY,     -INFINITY};
-  for (const double v : cases) EXPECT_EQ(onGrid(v), asNumber(v)) << v;
+  const double cases[] = {0.0,         -0.0,         0.5 / 256.0,  -0.5 / 256.0, 1.5 / 256.0,  -1.5 / 256.0,
+                          13.28515625, -0.001953,    9999.0 / 256, 1e4 / 256,    1e8 / 256,    -(1e8 - 1) / 256,
+                          0x1p32,      -0x1p32,      0x1p32 - 0.5 / 256.0,       1e12,         -3e13,        0x1p42,
+                          1e300,       -1e300,       NAN,          INFINITY,     -INFINITY};
+  for (const double v : cases) EXPECT_EQ(onGrid(v), asNumber(v * 256.0)) << v;
+  EXPECT_EQ(onGrid(-0.5 / 256.0), "-1");
+  EXPECT_EQ(onGrid(999999.0 / 256), "999999");
+  EXPECT_EQ(onGrid(1e6 / 256), "1000000");
+  EXPECT_EQ(onGrid(-1234.0 / 256), "-1234");
+  EXPECT_EQ(onGrid(1e4 / 256), "10000");
   std::mt19937 random(23);
   std::uniform_real_distribution<double> exponents(-4.0, 13.0);
   for (int i = 0; i < 40000; ++i) {
     const double sign = random() % 2 == 0 ? -1.0 : 1.0;
     const double v = sign * std::pow(10.0, exponents(random));
     const double half = sign * (std::floor(std::abs(v) * 256.0) + 0.5) / 256.0;
-    EXPECT_EQ(onGrid(v), asNumber(v)) << v;
-    EXPECT_EQ(onGrid(half), asNumber(half)) << half;
+    EXPECT_EQ(onGrid(v), asNumber(v * 256.0)) << v;
+    EXPECT_EQ(onGrid(half), asNumber(half * 256.0)) << half;
     char text[kThousandthsSize];
-    EXPECT_LE(writeGridThousandths(text, v) - text, kThousandthsSize - 4) << v;
+    EXPECT_LE(writeRoundedWhole(text, v * 256.0) - text, kThousandthsSize - 4) << v;
   }
 }
 

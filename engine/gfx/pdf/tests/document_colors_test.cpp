@@ -5,6 +5,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -422,11 +423,14 @@ TEST(DocumentColorsTest, FilesOfOtherLayoutsPrintTheSameInks) {
 }
 
 // The contours of the first fill in the ink's colour after `ink`: its
-// points, each contour without the line Cairo may draw back to its start
-// and without lone moves;
+// points in the space where the ink was set (through the spaces that "cm"
+// sets after it), each contour without the line Cairo may draw back to its
+// start and without lone moves;
 // `rule` gets the fill operator.
 std::vector<std::vector<glm::dvec2>> inkContours(const std::string& text, std::string& rule) {
   std::vector<std::vector<glm::dvec2>> out;
+  // x' = m[0] x + m[2] y + m[4], y' = m[1] x + m[3] y + m[5].
+  std::array<double, 6> m{1, 0, 0, 1, 0, 0};
   const std::size_t ink = text.find("/Ink0 cs 1 scn");
   if (ink == std::string::npos) return out;
   std::vector<double> numbers;
@@ -446,7 +450,14 @@ std::vector<std::vector<glm::dvec2>> inkContours(const std::string& text, std::s
     if (token == "m" && !out.empty() && out.back().size() < 2) out.pop_back();
     if (token == "m") out.emplace_back();
     if ((token == "m" || token == "l") && numbers.size() >= 2 && !out.empty()) {
-      out.back().push_back({numbers[numbers.size() - 2], numbers.back()});
+      const double x = numbers[numbers.size() - 2];
+      const double y = numbers.back();
+      out.back().push_back({m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+    }
+    if (token == "cm" && numbers.size() >= 6) {
+      const double* n = &numbers[numbers.size() - 6];
+      m = {n[0] * m[0] + n[1] * m[2], n[0] * m[1] + n[1] * m[3], n[2] * m[0] + n[3] * m[2],
+           n[2] * m[1] + n[3] * m[3], n[4] * m[0] + n[5] * m[2] + m[4], n[4] * m[1] + n[5] * m[3] + m[5]};
     }
     if (token == "h" && !out.empty() && out.back().size() > 1 &&
         glm::length(out.back().back() - out.back().front()) < 1e-9) {
@@ -538,6 +549,100 @@ TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
         EXPECT_NEAR(printed[1][k][i].x, printed[0][k][i].x, near) << k << " " << i;
         EXPECT_NEAR(printed[1][k][i].y, printed[0][k][i].y, near) << k << " " << i;
       }
+    }
+  }
+}
+
+// With a tolerance, a held fill's points go on the coarsest grid of 1/2^k
+// of the stream's unit (k from 0 to 8) whose step takes at most half of it
+// where the map shrinks the outline most: each printed point lies within a
+// quarter of the tolerance (in the outline's units) of the point Cairo
+// prints for it, along each axis, and the next coarser grid would have
+// taken more than half of it.
+TEST(DocumentColorsTest, AHeldFillWithATolerancePrintsItsPointsOnTheCoarsestGridWithinIt) {
+  SpotColorInfo white = spot("White", {1, 1, 1, 1}, 1.0f);
+  white.underlayer = true;
+  Path outline;
+  for (int k = 0; k < 40; ++k) {
+    const float r = k % 2 ? 31.3f : 70.7f;
+    const float a = float(k) * 3.14159265f / 20.0f;
+    const glm::vec2 p{100.0f + r * std::cos(a), 90.0f + r * std::sin(a)};
+    if (k == 0) outline.moveTo(p); else outline.lineTo(p);
+  }
+  outline.close();
+  const struct {
+    const char* what;
+    Matrix matrix;
+    float tolerance;
+    // The grid's step, in the stream's units.
+    double step;
+  } cases[] = {
+      {"none: Cairo's grid", Matrix::scale(0.24f, 0.24f), 0.0f, 1.0 / 256},
+      {"a quarter pixel at 300 dpi", Matrix::translate(7.5f, 11.25f) * Matrix::scale(0.24f, 0.24f), 0.25f, 1.0 / 64},
+      {"finer than Cairo's grid", Matrix::scale(0.24f, 0.24f), 0.001f, 1.0 / 256},
+      {"turned and squeezed", Matrix::translate(150.0f, 20.0f) * Matrix::rotate(33.0f) * Matrix::scale(0.7f, 0.6f),
+       0.25f, 1.0 / 16},
+      {"a whole unit", Matrix::translate(3.0f, 4.0f), 5.0f, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<glm::dvec2>> printed[2];
+    std::string frame;
+    for (const bool held : {false, true}) {
+      auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+      Canvas* page = doc->beginPage(300, 300);
+      ASSERT_TRUE(page);
+      DocumentColors* colors = page->documentColors();
+      page->concat(c.matrix);
+      if (held) {
+        HeldFill fill = holdFill(outline, page->getTotalMatrix(), c.tolerance);
+        const Path standIn = standInOf(fill.bounds);
+        const auto key = colors->keyOfHeldFill(white, std::move(fill));
+        ASSERT_TRUE(key.has_value());
+        page->drawPath(standIn, Paint(*key));
+      } else {
+        page->drawPath(outline, Paint(colors->keyOf(white)));
+      }
+      doc->endPage();
+      auto bytes = doc->close();
+      ASSERT_TRUE(bytes.has_value()) << bytes.error();
+      QPDF pdf;
+      pdf.processMemoryFile("held", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      for (const std::string& text : contentStreams(pdf)) {
+        std::string rule;
+        auto contours = inkContours(text, rule);
+        if (contours.empty()) continue;
+        printed[held] = std::move(contours);
+        const std::size_t q = text.find("\nq", text.find("/Ink0 cs 1 scn"));
+        if (held && q != std::string::npos) frame = text.substr(q + 1, text.find('\n', q + 1) - q - 1);
+      }
+    }
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "q %.8g 0 0 %.8g 0 0 cm", c.step, c.step);
+    EXPECT_EQ(frame, c.step == 1.0 ? std::string("q") : std::string(expected));
+    ASSERT_EQ(printed[0].size(), 1u);
+    ASSERT_EQ(printed[1].size(), 1u);
+    ASSERT_EQ(printed[1][0].size(), printed[0][0].size());
+    // The least a unit of the outline takes in the stream.
+    const double least = c.matrix.hasPerspective() ? 0.0 : [&] {
+      const glm::dvec2 x{c.matrix[Matrix::kScaleX], c.matrix[Matrix::kSkewY]};
+      const glm::dvec2 y{c.matrix[Matrix::kSkewX], c.matrix[Matrix::kScaleY]};
+      const double squares = glm::dot(x, x) + glm::dot(y, y);
+      const double det = std::abs(x.x * y.y - x.y * y.x);
+      return std::sqrt((squares - std::sqrt(squares * squares - 4.0 * det * det)) / 2.0);
+    }();
+    // No grid is finer than Cairo's.
+    if (c.tolerance > 0.0f && c.step > 1.0 / 256) {
+      EXPECT_LE(c.step, 0.5 * c.tolerance * least + 1e-12);
+    }
+    if (c.tolerance > 0.0f && c.step < 1.0) {
+      EXPECT_GT(2.0 * c.step, 0.5 * c.tolerance * least);
+    }
+    // Cairo's own points lie within half a 256th of where they are.
+    const double near = c.step / 2.0 + 0.5 / 256.0 + 1e-9;
+    for (std::size_t i = 0; i < printed[0][0].size(); ++i) {
+      EXPECT_NEAR(printed[1][0][i].x, printed[0][0][i].x, near) << i;
+      EXPECT_NEAR(printed[1][0][i].y, printed[0][0][i].y, near) << i;
     }
   }
 }
