@@ -1,5 +1,6 @@
 #include "engine/serialize/written_tree.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/ecs/entity_marks.h"
@@ -15,26 +16,21 @@ const WrittenTree::Slot* WrittenTree::member(ecs::Entity e) const {
 
 WrittenTree::Under* WrittenTree::under(ecs::Entity parent, bool make) {
   Under* slot = make ? &under_.at(ecs::entityIndex(parent)) : under_.find(ecs::entityIndex(parent));
-  if (slot == nullptr) return nullptr;
-  if (slot->walk == walk_ && slot->members > 0) return slot->parent == parent ? slot : nullptr;
+  if (slot == nullptr || slot->walk == walk_) return slot;
   if (!make) return nullptr;
-  *slot = Under{parent, walk_, 0};
+  *slot = Under{walk_, 0};
   return slot;
 }
 
 std::uint32_t WrittenTree::membersUnder(ecs::Entity parent) const {
   const Under* slot = under_.find(ecs::entityIndex(parent));
-  return slot != nullptr && slot->walk == walk_ && slot->parent == parent ? slot->members : 0;
+  return slot != nullptr && slot->walk == walk_ ? slot->members : 0;
 }
 
-bool WrittenTree::add(ecs::Entity e, std::uint32_t depth, ecs::Entity parent, bool written) {
+void WrittenTree::add(ecs::Entity e, std::uint32_t depth, ecs::Entity parent, bool written) {
   slots_.at(ecs::entityIndex(e)) = Slot{e, walk_, depth, parent, written};
   if (written) ++count_;
-  if (parent == ecs::nullEntity) return true;
-  Under* slot = under(parent, true);
-  if (slot == nullptr) return false;
-  ++slot->members;
-  return true;
+  if (parent != ecs::nullEntity) ++under(parent, true)->members;
 }
 
 void WrittenTree::remove(ecs::Entity e) {
@@ -55,10 +51,12 @@ ecs::Entity WrittenTree::liveParent(const ecs::Registry& registry, ecs::Entity b
 
 std::optional<std::uint32_t> WrittenTree::depthOf(const ecs::Registry& registry, ecs::Entity block,
                                                   std::size_t most) {
+  // A chain longer than the live entities comes back to itself.
+  const std::size_t longest = std::min<std::size_t>(most, registry.alive());
   std::uint32_t steps = 0;
   for (ecs::Entity current = liveParent(registry, block); current != ecs::nullEntity;
        current = liveParent(registry, current)) {
-    if (++steps > most) return std::nullopt;
+    if (++steps > longest) return std::nullopt;
   }
   return steps;
 }
@@ -87,14 +85,14 @@ bool WrittenTree::make(const ecs::Registry& registry, std::span<const ecs::Entit
       known = member(current);
       if (known != nullptr) break;
       path.push_back(current);
-      if (path.size() > most + 1) return false;
+      if (path.size() - 1 > std::min<std::size_t>(most, registry.alive())) return false;
     }
     const std::uint32_t base = known != nullptr ? known->depth + 1 : 0;
     if (base + path.size() - 1 > most) return false;
     for (std::size_t i = path.size(); i-- > 0;) {
       ecs::Entity parent = ecs::nullEntity;
       liveParent(registry, path[i], &parent);
-      if (!add(path[i], static_cast<std::uint32_t>(base + (path.size() - 1 - i)), parent, i == 0)) return false;
+      add(path[i], static_cast<std::uint32_t>(base + (path.size() - 1 - i)), parent, i == 0);
     }
   }
   usable_ = true;
@@ -102,15 +100,15 @@ bool WrittenTree::make(const ecs::Registry& registry, std::span<const ecs::Entit
 }
 
 bool WrittenTree::tellsChanges(const ecs::Registry& registry, std::vector<Change>& changes, std::size_t most) const {
-  // The changed members under each parent.
-  std::unordered_map<ecs::Entity, std::uint32_t> changedUnder;
+  // The changed members under the parents of each index.
+  std::unordered_map<std::uint32_t, std::uint32_t> changedUnder;
   for (Change& change : changes) {
     if (const Slot* known = member(change.block)) {
       change.wasMember = true;
       change.wasWritten = known->written;
       change.wasParent = known->parent;
       change.wasDepth = known->depth;
-      if (known->parent != ecs::nullEntity) ++changedUnder[known->parent];
+      if (known->parent != ecs::nullEntity) ++changedUnder[ecs::entityIndex(known->parent)];
     }
   }
   for (Change& change : changes) {
@@ -119,7 +117,7 @@ bool WrittenTree::tellsChanges(const ecs::Registry& registry, std::vector<Change
     if (alive && !change.depth && (change.written || change.wasMember)) return false;
     // Members that did not change stand under the block: they stand as deep
     // as before only where the block, alive, does.
-    const auto changedMembers = changedUnder.find(change.block);
+    const auto changedMembers = changedUnder.find(ecs::entityIndex(change.block));
     const std::uint32_t stay =
         membersUnder(change.block) - (changedMembers != changedUnder.end() ? changedMembers->second : 0);
     if (stay > 0 && !(change.wasMember && change.depth && *change.depth == change.wasDepth)) return false;
@@ -132,7 +130,8 @@ bool WrittenTree::addChain(const ecs::Registry& registry, ecs::Entity block, std
        above = liveParent(registry, above)) {
     ecs::Entity parent = ecs::nullEntity;
     liveParent(registry, above, &parent);
-    if (depth == 0 || !add(above, --depth, parent, false)) return false;
+    if (depth == 0) return false;
+    add(above, --depth, parent, false);
   }
   return true;
 }
@@ -153,9 +152,8 @@ bool WrittenTree::applyChanges(const ecs::Registry& registry, const std::vector<
     }
     ecs::Entity parent = ecs::nullEntity;
     liveParent(registry, change.block, &parent);
-    if (!add(change.block, *change.depth, parent, change.written) || !addChain(registry, change.block, *change.depth)) {
-      return false;
-    }
+    add(change.block, *change.depth, parent, change.written);
+    if (!addChain(registry, change.block, *change.depth)) return false;
   }
   return true;
 }
@@ -170,7 +168,7 @@ bool WrittenTree::tells(const ecs::Registry& registry, std::span<const ecs::Enti
     held.mark(block);
   }
   bool same = true;
-  std::unordered_map<ecs::Entity, std::uint32_t> counted;
+  std::unordered_map<std::uint32_t, std::uint32_t> counted;
   slots_.forEach([&](Slot& slot) {
     if (slot.walk != walk_) return;
     ecs::Entity parent = ecs::nullEntity;
@@ -178,15 +176,19 @@ bool WrittenTree::tells(const ecs::Registry& registry, std::span<const ecs::Enti
     same = same && registry.valid(slot.entity) && parent == slot.parent && depthOf(registry, slot.entity, most) == slot.depth &&
            (live == ecs::nullEntity || member(live) != nullptr) &&
            slot.written == held.marked(slot.entity);
-    if (slot.parent != ecs::nullEntity) ++counted[slot.parent];
+    if (slot.parent != ecs::nullEntity) ++counted[ecs::entityIndex(slot.parent)];
   });
+  std::size_t total = 0;
+  for (const auto& [index, members] : counted) {
+    const Under* slot = under_.find(index);
+    same = same && slot != nullptr && slot->walk == walk_ && slot->members == members;
+    total += members;
+  }
+  std::size_t under = 0;
   under_.forEach([&](Under& slot) {
-    if (slot.walk != walk_ || slot.members == 0) return;
-    const auto it = counted.find(slot.parent);
-    same = same && it != counted.end() && it->second == slot.members;
-    if (it != counted.end()) counted.erase(it);
+    if (slot.walk == walk_) under += slot.members;
   });
-  return same && counted.empty();
+  return same && under == total;
 }
 
 }  // namespace qor::serialize

@@ -68,9 +68,10 @@ class WrittenTree {
     ecs::Entity parent = ecs::nullEntity;
     bool written = false;
   };
-  // The members under a parent (which need not be alive).
+  // The members under the parents of an entity index (of any version: a
+  // gone parent and a live one of the same index count together, which
+  // tells no member of one as standing under the other).
   struct Under {
-    ecs::Entity parent = ecs::nullEntity;
     std::uint32_t walk = 0;
     std::uint32_t members = 0;
   };
@@ -86,9 +87,8 @@ class WrittenTree {
     std::optional<std::uint32_t> depth;
   };
   const Slot* member(ecs::Entity e) const;
-  // Makes `e` a member under `parent` (the null entity for none); false where
-  // another parent of its index holds members.
-  bool add(ecs::Entity e, std::uint32_t depth, ecs::Entity parent, bool written);
+  // Makes `e` a member under `parent` (the null entity for none).
+  void add(ecs::Entity e, std::uint32_t depth, ecs::Entity parent, bool written);
   void remove(ecs::Entity e);
   Under* under(ecs::Entity parent, bool make);
   std::uint32_t membersUnder(ecs::Entity parent) const;
