@@ -404,7 +404,11 @@ void readKeptSide(core::ServiceRegistry& services, const ecs::KeptState& state,
   }
   plan.root = rootToWrite(registry, side);
   plan.selection = selectionToWrite(registry);
-  plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
+  // The document holds those of the source's typefaces its texts use: of
+  // none, none, whatever its texts.
+  if (!records.typefaces.empty()) {
+    plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
+  }
   dissolves = dissolvesTracks(services, registry);
   plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, state, side.scene(),
                                 plan.perBlock ? nullptr : &plan.order, *plan.loadCheck, plan.sincePassed);
