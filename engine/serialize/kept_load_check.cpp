@@ -65,17 +65,42 @@ bool KeptLoadCheck::takes(const settings::QORSettings& settings, const ecs::Regi
   std::vector<ecs::Entity> listedHere;
   if (listed == nullptr) listedHere = editor::sceneio::blocksToWrite(registry, scene);
   const std::span<const ecs::Entity> written = listed != nullptr ? *listed : listedHere;
-  if (checkBlocksToWrite(settings, registry, written)) {
+  // The tree's slots are made again in the room of the last one.
+  if (!passed_) passed_.emplace();
+  if (!wholeTake(settings, registry, written)) {
     passed_.reset();
     return false;
   }
-  // The tree's slots are made again in the room of the last one.
-  if (!passed_) passed_.emplace();
   passed_->serial = state.serial();
   passed_->settings = settings;
   passed_->scene = scene;
-  passed_->tree.make(registry, written, settings::hierarchyDepthLimit(settings));
   return true;
+}
+
+bool KeptLoadCheck::wholeTake(const settings::QORSettings& settings, const ecs::Registry& registry,
+                              std::span<const ecs::Entity> written) {
+  // A tree made holds no block beyond the depth limit: the number of blocks
+  // and each one's budgets are left. Where none is made, the whole check
+  // tells the tree too.
+  const bool made = passed_->tree.make(registry, written, settings::hierarchyDepthLimit(settings));
+  bool takes = false;
+  if (made) {
+    std::vector<BlocksById::Entry> blocks;
+    blocks.reserve(written.size());
+    for (const ecs::Entity block : written) blocks.push_back({ecs::toIntegral(block), block});
+    takes = !settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks", "The number of blocks",
+                                         static_cast<std::int64_t>(written.size())) &&
+            !checkReadBlocks(settings, registry, blocks);
+  } else {
+    takes = !checkBlocksToWrite(settings, registry, written);
+  }
+#ifndef NDEBUG
+  if (made && takes != !checkBlocksToWrite(settings, registry, written)) {
+    utils::abortWithMessage("A load check of {} blocks told from their tree differs from the whole check",
+                            written.size());
+  }
+#endif
+  return takes;
 }
 
 }  // namespace qor::serialize

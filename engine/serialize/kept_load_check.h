@@ -28,7 +28,9 @@ class KeptLoadCheck {
   // The blocks that may differ between `state` and the state last passed,
   // sorted: those changed since either (`sinceState`, the registry's
   // changedSince(state, ignored)). Nullopt where none is remembered or it is
-  // no longer kept. Asked while the registry holds its own contents.
+  // no longer kept. Asked while the registry holds its own contents. The
+  // `ignored` types hold nothing a document writes: neither what tells
+  // whether it holds a block, nor a block's parent, nor anything budgeted.
   std::optional<std::vector<ecs::Entity>> changedSincePassed(const ecs::Registry& registry,
                                                              const std::vector<ecs::Entity>& sinceState,
                                                              std::span<const ecs::TypeId> ignored) const;
@@ -61,6 +63,10 @@ class KeptLoadCheck {
   // the changed blocks the document holds.
   bool changedTake(const settings::QORSettings& settings, const ecs::Registry& registry,
                    const std::vector<ecs::Entity>& changed);
+
+  // The whole check of `written`, the passed state's tree made of them.
+  bool wholeTake(const settings::QORSettings& settings, const ecs::Registry& registry,
+                 std::span<const ecs::Entity> written);
 
   std::optional<Passed> passed_;
 };
