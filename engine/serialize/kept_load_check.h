@@ -1,9 +1,10 @@
 // Whether a load takes the document a kept state of the scene registry
 // holds, told at the cost of what changed: the check remembers the last
-// state it passed for (the blocks it wrote and the settings it passed
-// under), and for another state under the same settings checks again only
-// the blocks that differ between the two. The tree and the number of blocks
-// are checked whole each time; wherever the shortcut does not tell, and for
+// state it passed for (the scene it wrote, the tree of the blocks it wrote
+// and the settings it passed under), and for another state of the same
+// scene under the same settings checks again only the blocks that differ
+// between the two, the number of blocks and their tree told from the
+// remembered one (WrittenTree). Wherever the shortcut does not tell, and for
 // any refusal, the whole check runs, so that its answer and its words are
 // those of serialize::checkBlocksToWrite.
 #pragma once
@@ -14,11 +15,11 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
-#include "engine/ecs/entity_marks.h"
 #include "engine/ecs/kept_state.h"
 #include "engine/ecs/registry.h"
 #include "engine/ecs/type_id.h"
 #include "engine/model/settings/qor_settings.h"
+#include "engine/serialize/written_tree.h"
 
 namespace qor::serialize {
 
@@ -27,16 +28,22 @@ class KeptLoadCheck {
   // The blocks that may differ between `state` and the state last passed,
   // sorted: those changed since either (`sinceState`, the registry's
   // changedSince(state, ignored)). Nullopt where none is remembered or it is
-  // no longer kept. Asked while the registry holds its own contents.
+  // no longer kept. Asked while the registry holds its own contents. The
+  // `ignored` types hold nothing a document writes: neither what tells
+  // whether it holds a block, nor a block's parent, nor anything budgeted.
   std::optional<std::vector<ecs::Entity>> changedSincePassed(const ecs::Registry& registry,
                                                              const std::vector<ecs::Entity>& sinceState,
                                                              std::span<const ecs::TypeId> ignored) const;
 
-  // Whether a reader under `settings` takes `written`, the blocks a save of
-  // `registry` (showing `state`) writes, as checkBlocksToWrite tells;
-  // `changed` as changedSincePassed gave it before the state was put in place.
+  // Whether a reader under `settings` takes the document of `scene` that a
+  // save of `registry` (showing `state`) writes, as checkBlocksToWrite tells
+  // of its blocks; `changed` as changedSincePassed gave it before the state
+  // was put in place. `listed`, where given, holds the document's blocks
+  // (sceneio::blocksToWrite), which are otherwise listed only where the
+  // whole check runs.
   bool takes(const settings::QORSettings& settings, const ecs::Registry& registry, const ecs::KeptState& state,
-             std::span<const ecs::Entity> written, const std::optional<std::vector<ecs::Entity>>& changed);
+             ecs::Entity scene, const std::vector<ecs::Entity>* listed,
+             const std::optional<std::vector<ecs::Entity>>& changed);
 
   // `renewed` takes the place of `old`, whose document it holds (as
   // ISerializer::keptStateRenewed tells).
@@ -48,13 +55,18 @@ class KeptLoadCheck {
   struct Passed {
     std::uint64_t serial = 0;
     settings::QORSettings settings;
-    ecs::EntityMarks written;
+    ecs::Entity scene = ecs::nullEntity;
+    WrittenTree tree;
   };
-  // Whether the blocks of `written` that differ from the passed state's
-  // pass, where every other one was written and passed there.
+  // Whether the document passes, told from the passed state's tree taken to
+  // the blocks of `changed` (every other one the same as there), and from
+  // the changed blocks the document holds.
   bool changedTake(const settings::QORSettings& settings, const ecs::Registry& registry,
-                   std::span<const ecs::Entity> written, const std::vector<ecs::Entity>& changed,
-                   ecs::EntityMarks& marks) const;
+                   const std::vector<ecs::Entity>& changed);
+
+  // The whole check of `written`, the passed state's tree made of them.
+  bool wholeTake(const settings::QORSettings& settings, const ecs::Registry& registry,
+                 std::span<const ecs::Entity> written);
 
   std::optional<Passed> passed_;
 };

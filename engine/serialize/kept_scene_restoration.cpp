@@ -327,15 +327,15 @@ bool idsAreFree(const ecs::Registry& registry, const Plan& plan, const std::vect
   });
 }
 
-// Whether a load under `settings` takes a document of `written`, the
-// blocks of a scene the engine holds: the budgets of the blocks and their
-// tree (serialize::checkBlocksToWrite), and limits of the text no lower than
-// their defaults, to which every document the engine writes keeps (its
-// strings keep to the longest token with their budgets, it nests a dozen
-// levels deep and holds no white space): under lower ones only a load of
-// the document itself tells.
+// Whether a load under `settings` takes the document of `scene` (the scene
+// it writes; `listed`, where given, its blocks): the budgets of the blocks
+// and their tree (serialize::checkBlocksToWrite), and limits of the text no
+// lower than their defaults, to which every document the engine writes
+// keeps (its strings keep to the longest token with their budgets, it nests
+// a dozen levels deep and holds no white space): under lower ones only a
+// load of the document itself tells.
 bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& registry, const ecs::KeptState& state,
-               std::span<const Entity> written, serialize::KeptLoadCheck& loadCheck,
+               Entity scene, const std::vector<Entity>* listed, serialize::KeptLoadCheck& loadCheck,
                const std::optional<std::vector<Entity>>& sincePassed) {
   const types::JsonLimits limits = settings::jsonLimits(settings);
   const types::JsonLimits defaults = settings::jsonLimits(settings::defaultSettings);
@@ -343,7 +343,7 @@ bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& regis
       limits.maxTokenLength < defaults.maxTokenLength || limits.maxWhiteSpace < defaults.maxWhiteSpace) {
     return false;
   }
-  return loadCheck.takes(settings, registry, state, written, sincePassed);
+  return loadCheck.takes(settings, registry, state, scene, listed, sincePassed);
 }
 
 #ifndef NDEBUG
@@ -404,11 +404,14 @@ void readKeptSide(core::ServiceRegistry& services, const ecs::KeptState& state,
   }
   plan.root = rootToWrite(registry, side);
   plan.selection = selectionToWrite(registry);
-  plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
+  // The document holds those of the source's typefaces its texts use: of
+  // none, none, whatever its texts.
+  if (!records.typefaces.empty()) {
+    plan.typefaces = typefacesOfTexts(registry, textsToWrite(registry, side), records.typefaces);
+  }
   dissolves = dissolvesTracks(services, registry);
-  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, state,
-                                plan.perBlock ? blocksToWrite(registry, plan.scene) : plan.order, *plan.loadCheck,
-                                plan.sincePassed);
+  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, state, side.scene(),
+                                plan.perBlock ? nullptr : &plan.order, *plan.loadCheck, plan.sincePassed);
 #ifndef NDEBUG
   checkKeptSide(services, records, scene, plan);
 #endif
@@ -840,8 +843,8 @@ bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state
   }
   bool takes = false;
   registry.withKeptState(state, [&] {
-    const std::vector<Entity> written = blocksToWrite(registry, sceneToWrite(registry, scene));
-    takes = loadTakes(serialize::documentSettings(services), registry, state, written, loadCheck, sincePassed);
+    takes = loadTakes(serialize::documentSettings(services), registry, state, sceneToWrite(registry, scene), nullptr,
+                      loadCheck, sincePassed);
   });
   return takes;
 }

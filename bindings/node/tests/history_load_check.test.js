@@ -50,18 +50,39 @@ async function loads(reader, settings, document) {
   return reader.loadSceneFromString(document).then(() => true, () => false);
 }
 
-async function runSeed(t, seed, moves) {
+// One random edit of the scene's tree: blocks moved to another page or into
+// a group, grouped, ungrouped, or destroyed with what they hold.
+function treeEdit(engine, random, page) {
+  const pages = engine.findByType('page');
+  const groups = engine.findByType('group');
+  const blocks = engine.findByType('graphic').concat(groups);
+  const roll = random();
+  if (blocks.length === 0 || roll < 0.15) return graphicIn(engine, pick(random, pages));
+  const block = pick(random, blocks);
+  if (roll < 0.25) {
+    const other = engine.create('page');
+    engine.appendChild(engine.findByType('scene')[0], other);
+    return engine.appendChild(other, block);
+  }
+  if (roll < 0.5) return engine.appendChild(pick(random, pages.concat(groups)), block);
+  if (roll < 0.65) return engine.group([...new Set([block, ...blocks.filter(() => random() < 0.3)])]);
+  if (roll < 0.8 && groups.length > 0) return engine.ungroup(pick(random, groups));
+  if (roll < 0.9 && blocks.length > 1) return engine.destroy(block);
+  return engine.setName(page, 'q');
+}
+
+async function runSeed(t, seed, moves, { limits = LIMITS, editOf = edit } = {}) {
   const random = generator(seed);
   const engine = cpuEngine(t);
   const reader = cpuEngine(t);
   const { scene, page } = sceneWithPage(engine);
-  const settings = Object.fromEntries(LIMITS.map(([key, , high]) => [key, high]));
+  const settings = Object.fromEntries(limits.map(([key, , high]) => [key, high]));
   const applySettings = () => { for (const [key, value] of Object.entries(settings)) engine.setSettingInt(key, value); };
   applySettings();
   // A save is refused beyond the limits, as a load is: the documents are
   // saved under the high ones.
   const documentOf = async () => {
-    for (const [key, , high] of LIMITS) engine.setSettingInt(key, high);
+    for (const [key, , high] of limits) engine.setSettingInt(key, high);
     const document = await engine.saveSceneToString(scene);
     applySettings();
     return document;
@@ -77,7 +98,7 @@ async function runSeed(t, seed, moves) {
     const label = `seed ${seed}, move ${move}`;
     const roll = random();
     if (roll < 0.1) {
-      const [key, low, high] = pick(random, LIMITS);
+      const [key, low, high] = pick(random, limits);
       settings[key] = random() < 0.5 ? low : high;
       applySettings();
       continue;
@@ -108,7 +129,7 @@ async function runSeed(t, seed, moves) {
     engine.setName(page, `p${move}`);
     const edits = 1 + Math.floor(random() * 3);
     for (let i = 0; i < edits; i += 1) {
-      try { edit(engine, random, page); } catch { /* refused under the limits of the moment */ }
+      try { editOf(engine, random, page); } catch { /* refused under the limits of the moment */ }
     }
     engine.update();
     engine.addUndoStep();
@@ -155,5 +176,21 @@ for (const [key, low, beyond] of EDITS) {
 test('undo and redo take a step exactly where a load of its document takes it, over random edits', async (t) => {
   let refusals = 0;
   for (let seed = SEED; seed < SEED + 6; seed += 1) refusals += await runSeed(t, seed, 120);
+  assert.ok(refusals > 0, 'some step is beyond the limits of the moment');
+});
+
+// The number of blocks and their tree, told from the blocks changed since
+// the step last taken, where blocks move between pages and groups, come
+// and go with what they hold.
+const TREE_LIMITS = [
+  ['documents/maxBlocks', 14, 400],
+  ['documents/maxHierarchyDepth', 3, 32],
+];
+
+test('undo and redo take a step exactly where a load takes it, over random changes of the tree', async (t) => {
+  let refusals = 0;
+  for (let seed = SEED; seed < SEED + 6; seed += 1) {
+    refusals += await runSeed(t, seed, 120, { limits: TREE_LIMITS, editOf: treeEdit });
+  }
   assert.ok(refusals > 0, 'some step is beyond the limits of the moment');
 });
