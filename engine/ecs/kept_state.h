@@ -77,15 +77,17 @@ class KeptState {
   // A packed place and the entity it held before it changed (nullEntity
   // where it lay past the packed entities then).
   using PlaceWas = PlaceNote<Entity>;
-  // The first `count` values of a page (owned; freed by the registry
-  // through the storage's type).
+  // The first `count` values of the value page `page` (owned; freed by the
+  // registry through the storage's type).
   struct PageCopy {
+    std::size_t page = 0;
     void* values = nullptr;
     std::size_t count = 0;
   };
   // What a state holds of one storage: its packed entities when they
-  // changed while the state was the newest, and the value pages that
-  // changed (by page number; null values where not).
+  // changed while the state was the newest, and the copies of the value
+  // pages that changed, in the order of their pages, one for each (so that
+  // a read walks the copies a state holds, not the pages of the storage).
   //
   // The packed entities are held by their count then (`size`) and the
   // packed places whose entity changed (an entity stored, erased or moved
