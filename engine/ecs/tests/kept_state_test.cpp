@@ -464,13 +464,16 @@ TEST(KeptStateTest, CopiesOfWhatIsTheSameAgainGoWhenTheNextStateIsKept) {
 
 // Seeded walks of changes, reverted changes and writable reads, a state
 // kept after each step and some let go: every state still comes back as it
-// was, however much of it its copies left to later states.
+// was, however much of it its copies left to later states. Over three
+// pages and over many, so that the states' copies of a storage lie on
+// pages far apart, each state's on others, copied in any order.
 TEST(KeptStateTest, SeededWalksBringBackEveryStateAsItWas) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+  for (const auto& [seed, pages] : {std::pair{1u, 3u}, {2u, 3u}, {3u, 3u}, {4u, 3u}, {5u, 3u}, {6u, 3u}, {7u, 3u},
+                                   {8u, 3u}, {9u, 12u}, {10u, 12u}, {11u, 12u}, {12u, 12u}}) {
     std::mt19937 random(seed);
     Registry registry;
-    std::vector<Entity> blocks = manyBlocks(registry, 2 * kPage + 30);
+    std::vector<Entity> blocks = manyBlocks(registry, (pages - 1) * kPage + 30);
     const auto any = [&] { return blocks[random() % blocks.size()]; };
     std::vector<std::pair<std::shared_ptr<KeptState>, Contents>> states;
     for (int step = 0; step < 40; ++step) {
@@ -682,13 +685,16 @@ std::string samePackedMisjudged(Registry& registry, const KeptState& state) {
 // it are exactly those that differ, however the places that changed were
 // noted (each with its entity, or a whole copy), the places told changed
 // since it are all those whose entity differs, and each storage is told to
-// hold its entities as then exactly where it does.
+// hold its entities as then exactly where it does. Over two pages and over
+// many, so that the copied pages a state reads lie far apart.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 22u}) {
+  for (const auto& [seed, pages] : {std::pair{11u, 2u}, {12u, 2u}, {13u, 2u}, {14u, 2u}, {15u, 2u}, {16u, 2u},
+                                   {17u, 2u}, {18u, 2u}, {19u, 2u}, {20u, 2u}, {21u, 2u}, {22u, 2u}, {23u, 5u},
+                                   {24u, 5u}}) {
     std::mt19937 random(seed);
     Registry registry;
-    std::vector<Entity> blocks = manyBlocks(registry, kPage + 40);
+    std::vector<Entity> blocks = manyBlocks(registry, (pages - 1) * kPage + 40);
     std::vector<Entity> all = blocks;
     std::vector<Entity> gone;
     const auto any = [&] { return blocks[random() % blocks.size()]; };
