@@ -91,8 +91,7 @@ void Registry::guardAll() {
 KeptState::StorageCopy* Registry::newestCopyOf(const StorageBase& s) {
   KeptState& newest = *kept_.back();
   if (s.order_ >= newest.storageCount_) return nullptr;
-  if (newest.storages_.size() <= s.order_) newest.storages_.resize(newest.storageCount_);
-  return &newest.storages_[s.order_];
+  return &newest.copyToHold(s.order_);
 }
 
 void Registry::meetUncopyable() {
@@ -228,14 +227,14 @@ void Registry::forgetState(KeptState& state) {
   for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
     KeptState::StorageCopy& copy = state.storages_[pos];
     KeptState::StorageCopy* earlier = nullptr;
-    if (before != nullptr && pos < before->storageCount_) {
-      if (before->storages_.size() <= pos) before->storages_.resize(before->storageCount_);
-      earlier = &before->storages_[pos];
+    if (before != nullptr && pos < before->storageCount_ && state.heldCopy(pos) != nullptr) {
+      earlier = &before->copyToHold(pos);
     }
     passPackedOn(copy, earlier, *storages_[pos]);
     passPagesOn(copy, earlier, *storages_[pos]);
   }
   state.storages_.clear();
+  state.held_.clear();
   passEntityListOn(state, before);
   state.owner_ = nullptr;
   const bool wasNewest = at + 1 == kept_.end();
@@ -321,6 +320,7 @@ void Registry::releaseCopies(KeptState& state) {
     }
   }
   state.storages_.clear();
+  state.held_.clear();
   state.entities_.reset();
 }
 
@@ -341,9 +341,9 @@ bool Registry::notedPlaces(std::vector<KeptState*>::const_iterator at, std::size
   places.clear();
   bool indexed = false;
   for (auto later = at; later != kept_.cend(); ++later) {
-    const auto& copies = (*later)->storages_;
-    if (pos >= copies.size()) continue;
-    const KeptState::StorageCopy& copy = copies[pos];
+    const KeptState::StorageCopy* held = (*later)->heldCopy(pos);
+    if (held == nullptr) continue;
+    const KeptState::StorageCopy& copy = *held;
     indexed = indexed || copy.packedKept;
     if (!indexed) continue;
     if (copy.everyPlace) return false;
@@ -369,8 +369,8 @@ struct Registry::KeptPacked {
 std::optional<Registry::KeptPacked> Registry::keptPacked(std::vector<KeptState*>::const_iterator at,
                                                          std::size_t pos) const {
   const auto copyIn = [&](auto later) -> const KeptState::StorageCopy* {
-    const auto& copies = (*later)->storages_;
-    return pos < copies.size() && copies[pos].packedKept ? &copies[pos] : nullptr;
+    const KeptState::StorageCopy* held = (*later)->heldCopy(pos);
+    return held != nullptr && held->packedKept ? held : nullptr;
   };
   auto first = at;
   while (first != kept_.cend() && copyIn(first) == nullptr) ++first;
@@ -530,9 +530,9 @@ void Registry::keptPages(std::vector<KeptState*>::const_iterator at, std::size_t
   // Every copy of the states from this one on, by state; of those of a page,
   // the one nearest the state is kept.
   for (auto later = at; later != kept_.cend(); ++later) {
-    const auto& copies = (*later)->storages_;
-    if (pos >= copies.size()) continue;
-    for (const KeptState::PageCopy& copy : copies[pos].pages) {
+    const KeptState::StorageCopy* held = (*later)->heldCopy(pos);
+    if (held == nullptr) continue;
+    for (const KeptState::PageCopy& copy : held->pages) {
       if (copy.page >= pageCount) break;
       pages.push_back(KeptPage{copy.page, copy.values});
     }
@@ -590,7 +590,8 @@ std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::co
                                                      std::size_t pos) const {
   const StorageBase& live = *storages_[pos];
   const bool anyPage = std::any_of(at, kept_.cend(), [&](const KeptState* later) {
-    return pos < later->storages_.size() && !later->storages_[pos].pages.empty();
+    const KeptState::StorageCopy* held = later->heldCopy(pos);
+    return held != nullptr && !held->pages.empty();
   });
   std::optional<KeptPacked> packed = keptPacked(at, pos);
   if (!packed && !anyPage) return std::nullopt;

@@ -466,18 +466,27 @@ TEST(KeptStateTest, CopiesOfWhatIsTheSameAgainGoWhenTheNextStateIsKept) {
 // kept after each step and some let go: every state still comes back as it
 // was, however much of it its copies left to later states. Over three
 // pages and over many, so that the states' copies of a storage lie on
-// pages far apart, each state's on others, copied in any order.
+// pages far apart, each state's on others, copied in any order; and with
+// one change a step, so that a state let go hands a storage to one that
+// held nothing of it.
 TEST(KeptStateTest, SeededWalksBringBackEveryStateAsItWas) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const auto& [seed, pages] : {std::pair{1u, 3u}, {2u, 3u}, {3u, 3u}, {4u, 3u}, {5u, 3u}, {6u, 3u}, {7u, 3u},
-                                   {8u, 3u}, {9u, 12u}, {10u, 12u}, {11u, 12u}, {12u, 12u}}) {
+  struct Walk {
+    unsigned seed;
+    std::size_t pages;
+    int changes;
+  };
+  for (const Walk& walk : {Walk{1, 3, 6}, {2, 3, 6}, {3, 3, 6}, {4, 3, 6}, {5, 3, 6}, {6, 3, 6}, {7, 3, 6}, {8, 3, 6},
+                           {9, 12, 6}, {10, 12, 6}, {11, 12, 6}, {12, 12, 6}, {13, 3, 1}, {14, 3, 1}, {15, 12, 1},
+                           {16, 12, 1}}) {
+    const unsigned seed = walk.seed;
     std::mt19937 random(seed);
     Registry registry;
-    std::vector<Entity> blocks = manyBlocks(registry, (pages - 1) * kPage + 30);
+    std::vector<Entity> blocks = manyBlocks(registry, (walk.pages - 1) * kPage + 30);
     const auto any = [&] { return blocks[random() % blocks.size()]; };
     std::vector<std::pair<std::shared_ptr<KeptState>, Contents>> states;
     for (int step = 0; step < 40; ++step) {
-      for (int change = 0; change < 6; ++change) {
+      for (int change = 0; change < walk.changes; ++change) {
         const Entity e = any();
         switch (random() % 9) {
           case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
