@@ -43,6 +43,14 @@ void addPlaces(KeptState::StorageCopy& earlier, const KeptState::StorageCopy& la
   earlier.places.insert(earlier.places.end(), later.places.begin(), later.places.end());
 }
 
+// Where the copy of `page` stands among a state's copies of a storage, or
+// would stand.
+std::vector<KeptState::PageCopy>::iterator copyPlace(std::vector<KeptState::PageCopy>& copies, std::size_t page) {
+  if (copies.empty() || copies.back().page < page) return copies.end();
+  return std::lower_bound(copies.begin(), copies.end(), page,
+                          [](const KeptState::PageCopy& copy, std::size_t p) { return copy.page < p; });
+}
+
 void forgetPacked(KeptState::StorageCopy& copy) {
   copy.packedKept = false;
   copy.size = 0;
@@ -83,8 +91,7 @@ void Registry::guardAll() {
 KeptState::StorageCopy* Registry::newestCopyOf(const StorageBase& s) {
   KeptState& newest = *kept_.back();
   if (s.order_ >= newest.storageCount_) return nullptr;
-  if (newest.storages_.size() <= s.order_) newest.storages_.resize(newest.storageCount_);
-  return &newest.storages_[s.order_];
+  return &newest.copyToHold(s.order_);
 }
 
 void Registry::meetUncopyable() {
@@ -125,21 +132,20 @@ void Registry::dropUnchangedCopies(KeptState& state) {
     // ones, at each): a page whose places hold the same values now, byte
     // for byte, is read from the registry, or from the copy the next state
     // makes of it.
-    for (std::size_t page = 0; live.comparesBytes() && page < copy.pages.size(); ++page) {
-      KeptState::PageCopy& values = copy.pages[page];
-      const std::size_t first = page << StorageBase::kValuePageBits;
-      if (values.values == nullptr || live.size() < first + values.count) continue;
+    if (!live.comparesBytes()) continue;
+    for (KeptState::PageCopy& values : copy.pages) {
+      const std::size_t first = values.page << StorageBase::kValuePageBits;
+      if (live.size() < first + values.count) continue;
       // Values compared byte for byte: the page's at once.
       if (live.storesValues_ &&
-          std::memcmp(values.values, live.valuePage(page), values.count * live.valueSize_) != 0) {
+          std::memcmp(values.values, live.valuePage(values.page), values.count * live.valueSize_) != 0) {
         continue;
       }
       release(values.count * live.valueSize_);
       live.releasePageCopy(std::exchange(values.values, nullptr), values.count);
       values.count = 0;
     }
-    // The pages held end with the last copy: a read looks at no more.
-    while (!copy.pages.empty() && copy.pages.back().values == nullptr) copy.pages.pop_back();
+    std::erase_if(copy.pages, [](const KeptState::PageCopy& values) { return values.values == nullptr; });
   }
   dropUnchangedEntityList(state);
 }
@@ -160,14 +166,14 @@ void Registry::keepPage(StorageBase& s, std::size_t page) {
   const std::size_t count = s.size() > first ? std::min(StorageBase::kValuePageSize, s.size() - first) : 0;
   // A page without values in the state needs no copy: the state's size
   // leaves it out.
-  if (copy != nullptr && count > 0 && (copy->pages.size() <= page || copy->pages[page].values == nullptr)) {
+  const auto at = copy != nullptr ? copyPlace(copy->pages, page) : std::vector<KeptState::PageCopy>::iterator{};
+  if (copy != nullptr && count > 0 && (at == copy->pages.end() || at->page != page)) {
     void* values = s.copyPage(page, count);
     if (values == nullptr) {
       meetUncopyable();
       return;
     }
-    if (copy->pages.size() <= page) copy->pages.resize(page + 1);
-    copy->pages[page] = KeptState::PageCopy{values, count};
+    copy->pages.insert(at, KeptState::PageCopy{page, values, count});
     const std::size_t bytes = count * s.valueSize_;
     kept_.back()->bytes_ += bytes;
     keptBytes_ += bytes;
@@ -221,24 +227,14 @@ void Registry::forgetState(KeptState& state) {
   for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
     KeptState::StorageCopy& copy = state.storages_[pos];
     KeptState::StorageCopy* earlier = nullptr;
-    if (before != nullptr && pos < before->storageCount_) {
-      if (before->storages_.size() <= pos) before->storages_.resize(before->storageCount_);
-      earlier = &before->storages_[pos];
+    if (before != nullptr && pos < before->storageCount_ && state.heldCopy(pos) != nullptr) {
+      earlier = &before->copyToHold(pos);
     }
     passPackedOn(copy, earlier, *storages_[pos]);
-    for (std::size_t page = 0; page < copy.pages.size(); ++page) {
-      KeptState::PageCopy& values = copy.pages[page];
-      if (values.values == nullptr) continue;
-      if (earlier != nullptr && (earlier->pages.size() <= page || earlier->pages[page].values == nullptr)) {
-        if (earlier->pages.size() <= page) earlier->pages.resize(page + 1);
-        earlier->pages[page] = std::exchange(values, KeptState::PageCopy{});
-      } else {
-        keptBytes_ -= values.count * storages_[pos]->valueSize_;
-        storages_[pos]->releasePageCopy(std::exchange(values.values, nullptr), values.count);
-      }
-    }
+    passPagesOn(copy, earlier, *storages_[pos]);
   }
   state.storages_.clear();
+  state.held_.clear();
   passEntityListOn(state, before);
   state.owner_ = nullptr;
   const bool wasNewest = at + 1 == kept_.end();
@@ -286,13 +282,45 @@ void Registry::passPackedOn(KeptState::StorageCopy& copy, KeptState::StorageCopy
   forgetPacked(copy);
 }
 
+void Registry::passPagesOn(KeptState::StorageCopy& copy, KeptState::StorageCopy* earlier, const StorageBase& live) {
+  const auto release = [&](KeptState::PageCopy& values) {
+    keptBytes_ -= values.count * live.valueSize_;
+    live.releasePageCopy(std::exchange(values.values, nullptr), values.count);
+  };
+  if (earlier == nullptr) {
+    for (KeptState::PageCopy& values : copy.pages) release(values);
+  } else if (earlier->pages.empty()) {
+    earlier->pages = std::move(copy.pages);
+  } else {
+    // Both in page order: the earlier state's own copy of a page stays, this
+    // state's goes to the pages the earlier one has none of.
+    std::vector<KeptState::PageCopy> merged;
+    merged.reserve(earlier->pages.size() + copy.pages.size());
+    auto mine = copy.pages.begin();
+    for (const KeptState::PageCopy& theirs : earlier->pages) {
+      for (; mine != copy.pages.end() && mine->page <= theirs.page; ++mine) {
+        if (mine->page == theirs.page) {
+          release(*mine);
+        } else {
+          merged.push_back(*mine);
+        }
+      }
+      merged.push_back(theirs);
+    }
+    merged.insert(merged.end(), mine, copy.pages.end());
+    earlier->pages = std::move(merged);
+  }
+  copy.pages.clear();
+}
+
 void Registry::releaseCopies(KeptState& state) {
   for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
     for (KeptState::PageCopy& values : state.storages_[pos].pages) {
-      if (values.values != nullptr) storages_[pos]->releasePageCopy(std::exchange(values.values, nullptr), values.count);
+      storages_[pos]->releasePageCopy(std::exchange(values.values, nullptr), values.count);
     }
   }
   state.storages_.clear();
+  state.held_.clear();
   state.entities_.reset();
 }
 
@@ -313,9 +341,9 @@ bool Registry::notedPlaces(std::vector<KeptState*>::const_iterator at, std::size
   places.clear();
   bool indexed = false;
   for (auto later = at; later != kept_.cend(); ++later) {
-    const auto& copies = (*later)->storages_;
-    if (pos >= copies.size()) continue;
-    const KeptState::StorageCopy& copy = copies[pos];
+    const KeptState::StorageCopy* held = (*later)->heldCopy(pos);
+    if (held == nullptr) continue;
+    const KeptState::StorageCopy& copy = *held;
     indexed = indexed || copy.packedKept;
     if (!indexed) continue;
     if (copy.everyPlace) return false;
@@ -341,8 +369,8 @@ struct Registry::KeptPacked {
 std::optional<Registry::KeptPacked> Registry::keptPacked(std::vector<KeptState*>::const_iterator at,
                                                          std::size_t pos) const {
   const auto copyIn = [&](auto later) -> const KeptState::StorageCopy* {
-    const auto& copies = (*later)->storages_;
-    return pos < copies.size() && copies[pos].packedKept ? &copies[pos] : nullptr;
+    const KeptState::StorageCopy* held = (*later)->heldCopy(pos);
+    return held != nullptr && held->packedKept ? held : nullptr;
   };
   auto first = at;
   while (first != kept_.cend() && copyIn(first) == nullptr) ++first;
@@ -483,36 +511,36 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   const std::size_t size = packed ? packed->size : live.size();
   const std::size_t pageCount =
       live.storesValues_ ? (size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits : 0;
-  bool copied = packed.has_value();
-  keptPages(at, pos, pageCount, found.pages);
+  std::vector<KeptPage> copies;
+  keptPages(at, pos, pageCount, copies);
+  if (!packed && copies.empty()) return std::nullopt;
+  // A copied page may lie past the registry's pages.
+  found.pages.resize(pageCount);
+  auto copy = copies.begin();
   for (std::size_t page = 0; page < pageCount; ++page) {
-    if (found.pages[page] != nullptr) {
-      copied = true;
-    } else {
-      found.pages[page] = live.valuePage(page);
-    }
+    const bool copied = copy != copies.end() && copy->page == page;
+    found.pages[page] = copied ? (copy++)->values : live.valuePage(page);
   }
-  if (!copied) return std::nullopt;
   return found;
 }
 
 void Registry::keptPages(std::vector<KeptState*>::const_iterator at, std::size_t pos, std::size_t pageCount,
-                         std::vector<void*>& pages) const {
-  pages.assign(pageCount, nullptr);
-  // The copy nearest the state is found first; once every page has one, no
-  // later state is looked at.
-  std::size_t found = 0;
-  for (auto later = at; later != kept_.cend() && found < pageCount; ++later) {
-    const auto& copies = (*later)->storages_;
-    if (pos >= copies.size()) continue;
-    const std::vector<KeptState::PageCopy>& copied = copies[pos].pages;
-    for (std::size_t page = 0; page < std::min(pageCount, copied.size()); ++page) {
-      if (pages[page] == nullptr && copied[page].values != nullptr) {
-        pages[page] = copied[page].values;
-        ++found;
-      }
+                         std::vector<KeptPage>& pages) const {
+  pages.clear();
+  // Every copy of the states from this one on, by state; of those of a page,
+  // the one nearest the state is kept.
+  for (auto later = at; later != kept_.cend(); ++later) {
+    const KeptState::StorageCopy* held = (*later)->heldCopy(pos);
+    if (held == nullptr) continue;
+    for (const KeptState::PageCopy& copy : held->pages) {
+      if (copy.page >= pageCount) break;
+      pages.push_back(KeptPage{copy.page, copy.values});
     }
   }
+  const auto byPage = [](const KeptPage& a, const KeptPage& b) { return a.page < b.page; };
+  if (!std::is_sorted(pages.begin(), pages.end(), byPage)) std::stable_sort(pages.begin(), pages.end(), byPage);
+  const auto samePage = [](const KeptPage& a, const KeptPage& b) { return a.page == b.page; };
+  pages.erase(std::unique(pages.begin(), pages.end(), samePage), pages.end());
 }
 
 // One storage as a kept state holds it, next to the storage now.
@@ -522,42 +550,49 @@ struct Registry::KeptView {
   // ones, `kept.size` of them).
   bool indexCopied = false;
   KeptPacked kept;
-  // Per value page: the state's values, and whether they are a copy.
-  std::vector<const void*> pages;
-  std::vector<bool> copied;
+  // The copies of the value pages the state reads (in page order); its
+  // other pages are the registry's.
+  std::vector<KeptPage> copies;
 
-  const void* value(std::size_t pos) const {
-    return static_cast<const std::byte*>(pages[pos >> StorageBase::kValuePageBits]) +
-           (pos & (StorageBase::kValuePageSize - 1)) * live.valueSize_;
+  // The state's values on a page, and whether they are a copy.
+  std::pair<const void*, bool> pageValues(std::size_t page) const {
+    const auto at = std::lower_bound(copies.begin(), copies.end(), page,
+                                     [](const KeptPage& copy, std::size_t p) { return copy.page < p; });
+    if (at != copies.end() && at->page == page) return {at->values, true};
+    return {live.valuePage(page), false};
   }
-  bool pageCopied(std::size_t pos) const { return copied[pos >> StorageBase::kValuePageBits]; }
-  // Whether a page's values that stand at the same places either side are
-  // the same byte for byte, for a type compared so (the rest are at noted
-  // places): one comparison of the page, in place of one for each value.
-  bool samePageBytes(std::size_t page) const {
+  const void* valueIn(const void* page, std::size_t pos) const {
+    return static_cast<const std::byte*>(page) + (pos & (StorageBase::kValuePageSize - 1)) * live.valueSize_;
+  }
+  // Whether a copied page's values that stand at the same places either
+  // side are the same byte for byte, for a type compared so (the rest are
+  // at noted places): one comparison of the page, in place of one for each
+  // value.
+  bool samePageBytes(const KeptPage& copy) const {
     if (!live.storesValues_ || !live.comparesBytes()) return false;
-    const std::size_t first = page << StorageBase::kValuePageBits;
+    const std::size_t first = copy.page << StorageBase::kValuePageBits;
     const std::size_t end = std::min({first + StorageBase::kValuePageSize, kept.size, live.size()});
-    return end > first && std::memcmp(pages[page], live.valuePage(page), (end - first) * live.valueSize_) == 0;
+    return end > first && std::memcmp(copy.values, live.valuePage(copy.page), (end - first) * live.valueSize_) == 0;
+  }
+  // Whether the state's value `then` differs from the value at `now`.
+  bool differs(const void* then, std::size_t now) const {
+    return !live.sameValues(then, const_cast<StorageBase&>(live).valueAt(now));
   }
   // Whether the entity at the state's position `pos` holds another value now.
   bool valueDiffers(std::size_t pos, std::size_t now) const {
-    if (!live.storesValues_ || (pos == now && !pageCopied(pos))) return false;
-    return !live.sameValues(value(pos), const_cast<StorageBase&>(live).valueAt(now));
+    if (!live.storesValues_) return false;
+    const auto [values, copied] = pageValues(pos >> StorageBase::kValuePageBits);
+    return (pos != now || copied) && differs(valueIn(values, pos), now);
   }
 };
 
 std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::const_iterator at,
                                                      std::size_t pos) const {
   const StorageBase& live = *storages_[pos];
-  bool anyPage = false;
-  for (auto later = at; later != kept_.cend(); ++later) {
-    const auto& copies = (*later)->storages_;
-    if (pos >= copies.size()) continue;
-    const auto& pages = copies[pos].pages;
-    anyPage = anyPage || std::any_of(pages.begin(), pages.end(),
-                                     [](const KeptState::PageCopy& page) { return page.values != nullptr; });
-  }
+  const bool anyPage = std::any_of(at, kept_.cend(), [&](const KeptState* later) {
+    const KeptState::StorageCopy* held = later->heldCopy(pos);
+    return held != nullptr && !held->pages.empty();
+  });
   std::optional<KeptPacked> packed = keptPacked(at, pos);
   if (!packed && !anyPage) return std::nullopt;
   KeptView view{live};
@@ -569,14 +604,7 @@ std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::co
   }
   const std::size_t pageCount = (view.kept.size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits;
   if (!live.storesValues_) return view;
-  std::vector<void*> pages;
-  keptPages(at, pos, pageCount, pages);
-  view.pages.resize(pageCount, nullptr);
-  view.copied.resize(pageCount, false);
-  for (std::size_t page = 0; page < pageCount; ++page) {
-    view.copied[page] = pages[page] != nullptr;
-    view.pages[page] = view.copied[page] ? pages[page] : live.valuePage(page);
-  }
+  keptPages(at, pos, pageCount, view.copies);
   return view;
 }
 
@@ -588,13 +616,13 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
     // The same entities at the same places (but the noted ones): the values
     // of copied pages.
     auto noted = kept.places.begin();
-    for (std::size_t page = 0; page < view.copied.size(); ++page) {
-      if (!view.copied[page] || view.samePageBytes(page)) continue;
-      const std::size_t first = page << StorageBase::kValuePageBits;
+    for (const KeptPage& copy : view.copies) {
+      if (view.samePageBytes(copy)) continue;
+      const std::size_t first = copy.page << StorageBase::kValuePageBits;
       for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, kept.size); ++pos) {
         while (noted != kept.places.end() && noted->pos < pos) ++noted;
         if (noted != kept.places.end() && noted->pos == pos) continue;
-        if (view.valueDiffers(pos, pos)) changed.push_back(live.packed_[pos]);
+        if (view.differs(view.valueIn(copy.values, pos), pos)) changed.push_back(live.packed_[pos]);
       }
     }
     if (view.indexCopied) appendChangedAtPlaces(view, changed);

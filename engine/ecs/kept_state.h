@@ -77,15 +77,17 @@ class KeptState {
   // A packed place and the entity it held before it changed (nullEntity
   // where it lay past the packed entities then).
   using PlaceWas = PlaceNote<Entity>;
-  // The first `count` values of a page (owned; freed by the registry
-  // through the storage's type).
+  // The first `count` values of the value page `page` (owned; freed by the
+  // registry through the storage's type).
   struct PageCopy {
+    std::size_t page = 0;
     void* values = nullptr;
     std::size_t count = 0;
   };
   // What a state holds of one storage: its packed entities when they
-  // changed while the state was the newest, and the value pages that
-  // changed (by page number; null values where not).
+  // changed while the state was the newest, and the copies of the value
+  // pages that changed, in the order of their pages, one for each (so that
+  // a read walks the copies a state holds, not the pages of the storage).
   //
   // The packed entities are held by their count then (`size`) and the
   // packed places whose entity changed (an entity stored, erased or moved
@@ -111,6 +113,21 @@ class KeptState {
 
   KeptState(Registry& owner, std::uint64_t serial, std::size_t storageCount);
 
+  // The state's record of the storage at `pos` where it may hold something,
+  // else null: a read of one storage over many states looks at the records
+  // of those that hold some of it only.
+  const StorageCopy* heldCopy(std::size_t pos) const {
+    return pos < held_.size() && held_[pos] ? &storages_[pos] : nullptr;
+  }
+  // The record of the storage at `pos` (before `storageCount_`), about to
+  // take something.
+  StorageCopy& copyToHold(std::size_t pos) {
+    if (storages_.size() <= pos) storages_.resize(storageCount_);
+    if (held_.size() <= pos) held_.resize(storageCount_);
+    held_[pos] = true;
+    return storages_[pos];
+  }
+
   Registry* owner_;
   std::uint64_t serial_;
   // Storages made later are empty in this state.
@@ -119,6 +136,9 @@ class KeptState {
   // By storage position (the order storages were made in); empty where the
   // storage was not changed while this state was the newest.
   std::vector<StorageCopy> storages_;
+  // By storage position: whether the record may hold something (it took
+  // something since the state was kept).
+  std::vector<bool> held_;
   std::unique_ptr<EntityList> entities_;
   std::size_t bytes_ = 0;
 };

@@ -389,6 +389,9 @@ class Registry {
   // passed to the state before it (`earlier`, null for none), which holds
   // what it held since, or dropped.
   void passPackedOn(KeptState::StorageCopy& copy, KeptState::StorageCopy* earlier, const StorageBase& live);
+  // The same of its copies of value pages: each goes to the earlier state
+  // where that holds no copy of its page, else is freed.
+  void passPagesOn(KeptState::StorageCopy& copy, KeptState::StorageCopy* earlier, const StorageBase& live);
   // The newest kept state's record of the storage; null when the storage was
   // made after that state (it is empty there).
   KeptState::StorageCopy* newestCopyOf(const StorageBase& s);
@@ -429,12 +432,18 @@ class Registry {
   // The state at `at` of the storage at `pos`, where some part of it was
   // copied.
   std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
-  // The value pages the state at `at` reads of the storage at `pos`, of its
-  // first `pageCount` pages: the state's own copy of each, else that of the
-  // first later state that holds one, else null (the registry's own page
-  // holds the state's values). Looks at each state's copies at most once.
+  // A value page a kept state reads from a copy.
+  struct KeptPage {
+    std::size_t page = 0;
+    void* values = nullptr;
+  };
+  // The copied value pages the state at `at` reads of the storage at `pos`,
+  // of its first `pageCount` pages, in page order: the state's own copy of
+  // each, else that of the first later state that holds one (the others are
+  // the registry's own pages, unchanged since). Walks the copies the states
+  // hold, each once, not the pages.
   void keptPages(std::vector<KeptState*>::const_iterator at, std::size_t pos, std::size_t pageCount,
-                 std::vector<void*>& pages) const;
+                 std::vector<KeptPage>& pages) const;
   // The entities changed since the state in the storages `looked` names,
   // and, with `withEntities`, those made or released since.
   std::optional<std::vector<Entity>> changedWhere(const KeptState& state, bool withEntities,

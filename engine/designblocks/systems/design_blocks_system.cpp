@@ -174,11 +174,13 @@ class Run {
       if (!tracker_->parentsGone && markOrphansOf(made)) return;
       tracker_->parentsGone = false;
     }
-    std::vector<Entity> generated;
-    for (const Entity e : reg_.view<GeneratedDesignBlockTag, scene::Parent>()) generated.push_back(e);
-    for (const Entity e : generated) {
-      if (!reg_.valid(reg_.get<scene::Parent>(e).value)) addTag<PendingDeletionTag>(reg_, e);
+    // The links are read, not reached writably: a kept state of the scene
+    // copies none of them.
+    std::vector<Entity> orphans;
+    for (const Entity e : reg_.view<GeneratedDesignBlockTag, scene::Parent>()) {
+      if (!reg_.valid(std::as_const(reg_).get<scene::Parent>(e).value)) orphans.push_back(e);
     }
+    for (const Entity e : orphans) addTag<PendingDeletionTag>(reg_, e);
   }
 
   // Marks the orphan among `blocks` when there is at most one; false
@@ -188,7 +190,7 @@ class Run {
     Entity orphan = ecs::nullEntity;
     for (const Entity e : blocks) {
       if (!reg_.valid(e) || !reg_.allOf<GeneratedDesignBlockTag, scene::Parent>(e)) continue;
-      if (reg_.valid(reg_.get<scene::Parent>(e).value) || e == orphan) continue;
+      if (reg_.valid(std::as_const(reg_).get<scene::Parent>(e).value) || e == orphan) continue;
       if (orphan != ecs::nullEntity) return false;
       orphan = e;
     }

@@ -28,6 +28,7 @@
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
+#include "engine/ecs/kept_state.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -363,6 +364,29 @@ TEST_F(SystemsTest, OrphanedGeneratedBlocksAreDestroyed) {
     for (const Entity orphan : orphans) EXPECT_FALSE(alive(orphan)) << c.what;
     EXPECT_TRUE(alive(parent) || c.relinked == 0) << c.what;
   }
+}
+
+// The search of every generated block for orphans, after a block with
+// children went, reads their parent links: a kept state of the scene copies
+// none of them for it.
+TEST_F(SystemsTest, LookingForOrphansCopiesNoParentLinkForAKeptState) {
+  services.add(std::make_unique<DesignBlocksWalkTracker>());
+  constexpr std::size_t kPage = ecs::Storage<scene::Parent>::kPageSize;
+  const Entity parent = create(kGroup);
+  for (std::size_t i = 0; i < 3 * kPage; ++i) {
+    const Entity generated = create(kGraphic);
+    reg().emplace<GeneratedDesignBlockTag>(generated);
+    attach(generated, parent);
+  }
+  const Entity goes = create(kGroup);
+  reg().getOrEmplace<scene::Children>(goes);
+  for (int i = 0; i < 3; ++i) runBlocks();
+  const std::shared_ptr<ecs::KeptState> state = reg().keepState();
+  scene().destroyEntity(goes);
+  const std::size_t before = reg().keptBytes();
+  runBlocks();
+  EXPECT_LT(reg().keptBytes() - before, kPage * sizeof(scene::Parent));
+  EXPECT_TRUE(alive(parent));
 }
 
 TEST_F(SystemsTest, PostLayoutVisitsLaidOutBlocksBreadthFirst) {

@@ -464,17 +464,29 @@ TEST(KeptStateTest, CopiesOfWhatIsTheSameAgainGoWhenTheNextStateIsKept) {
 
 // Seeded walks of changes, reverted changes and writable reads, a state
 // kept after each step and some let go: every state still comes back as it
-// was, however much of it its copies left to later states.
+// was, however much of it its copies left to later states. Over three
+// pages and over many, so that the states' copies of a storage lie on
+// pages far apart, each state's on others, copied in any order; and with
+// one change a step, so that a state let go hands a storage to one that
+// held nothing of it.
 TEST(KeptStateTest, SeededWalksBringBackEveryStateAsItWas) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+  struct Walk {
+    unsigned seed;
+    std::size_t pages;
+    int changes;
+  };
+  for (const Walk& walk : {Walk{1, 3, 6}, {2, 3, 6}, {3, 3, 6}, {4, 3, 6}, {5, 3, 6}, {6, 3, 6}, {7, 3, 6}, {8, 3, 6},
+                           {9, 12, 6}, {10, 12, 6}, {11, 12, 6}, {12, 12, 6}, {13, 3, 1}, {14, 3, 1}, {15, 12, 1},
+                           {16, 12, 1}}) {
+    const unsigned seed = walk.seed;
     std::mt19937 random(seed);
     Registry registry;
-    std::vector<Entity> blocks = manyBlocks(registry, 2 * kPage + 30);
+    std::vector<Entity> blocks = manyBlocks(registry, (walk.pages - 1) * kPage + 30);
     const auto any = [&] { return blocks[random() % blocks.size()]; };
     std::vector<std::pair<std::shared_ptr<KeptState>, Contents>> states;
     for (int step = 0; step < 40; ++step) {
-      for (int change = 0; change < 6; ++change) {
+      for (int change = 0; change < walk.changes; ++change) {
         const Entity e = any();
         switch (random() % 9) {
           case 0: registry.get<KeptPosition>(e).x = static_cast<float>(random() % 4); break;
@@ -682,13 +694,16 @@ std::string samePackedMisjudged(Registry& registry, const KeptState& state) {
 // it are exactly those that differ, however the places that changed were
 // noted (each with its entity, or a whole copy), the places told changed
 // since it are all those whose entity differs, and each storage is told to
-// hold its entities as then exactly where it does.
+// hold its entities as then exactly where it does. Over two pages and over
+// many, so that the copied pages a state reads lie far apart.
 TEST(KeptStateTest, SeededWalksNameExactlyWhatDiffersFromEachState) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
-  for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 22u}) {
+  for (const auto& [seed, pages] : {std::pair{11u, 2u}, {12u, 2u}, {13u, 2u}, {14u, 2u}, {15u, 2u}, {16u, 2u},
+                                   {17u, 2u}, {18u, 2u}, {19u, 2u}, {20u, 2u}, {21u, 2u}, {22u, 2u}, {23u, 5u},
+                                   {24u, 5u}}) {
     std::mt19937 random(seed);
     Registry registry;
-    std::vector<Entity> blocks = manyBlocks(registry, kPage + 40);
+    std::vector<Entity> blocks = manyBlocks(registry, (pages - 1) * kPage + 40);
     std::vector<Entity> all = blocks;
     std::vector<Entity> gone;
     const auto any = [&] { return blocks[random() % blocks.size()]; };
