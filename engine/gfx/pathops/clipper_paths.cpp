@@ -59,9 +59,9 @@ Path fromClipper(const cl::Paths& paths) {
 
 void appendRing(Path& out, const cl::Path& ring) {
   if (ring.size() < 3) return;
-  out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
-  for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
-  out.close();
+  out.addClosedPolyline(ring.size(), [&](std::size_t i) {
+    return glm::vec2(float(ring[i].X / kScale), float(ring[i].Y / kScale));
+  });
 }
 
 cl::PolyFillType fillOf(const Path& p) {

@@ -165,11 +165,14 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
       if (depth[j] + 1 == depth[i] && inside(*rings[j], rings[i]->front())) parent[i] = j;
     }
   }
+  // Each ring's orientation, taken once.
+  std::array<bool, kMaxRings> positive{};
+  for (std::size_t i = 0; i < count; ++i) positive[i] = cl::Orientation(*rings[i]);
   // By the non-zero rule each ring is a border only where the directions
   // alternate from one depth to the next.
   if (fill == cl::pftNonZero) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (parent[i] != count && cl::Orientation(*rings[i]) == cl::Orientation(*rings[parent[i]])) return std::nullopt;
+      if (parent[i] != count && positive[i] == positive[parent[i]]) return std::nullopt;
     }
   }
   std::vector<area_islands::Piece> pieces;
@@ -178,7 +181,7 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
     if (depth[i] % 2 != 0) continue;
     area_islands::Piece piece;
     piece.rings.push_back(std::move(contours[group[i]]));
-    if (!cl::Orientation(piece.rings.back())) cl::ReversePath(piece.rings.back());
+    if (!positive[i]) cl::ReversePath(piece.rings.back());
     // Reversed or not, the ring keeps its extent.
     piece.extent = extents[group[i]];
     pieceOf[i] = pieces.size();
@@ -187,7 +190,7 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 == 0) continue;
     cl::Path hole = std::move(contours[group[i]]);
-    if (cl::Orientation(hole)) cl::ReversePath(hole);
+    if (positive[i]) cl::ReversePath(hole);
     pieces[pieceOf[parent[i]]].rings.push_back(std::move(hole));
   }
   return pieces;
