@@ -194,10 +194,10 @@ bool addAreaPieces(cl::Paths& contours, cl::PolyFillType fill, std::vector<Piece
   extents.reserve(contours.size());
   for (const cl::Path& ring : contours) extents.push_back(extentOf(ring));
   for (const std::vector<std::size_t>& group : groupsOf(extents)) {
-    if (auto simple = simple_rings::piecesIfSimple(contours, extents, group, fill)) {
-      for (Piece& piece : *simple) {
-        for (const cl::Path& ring : piece.rings) points += ring.size();
-        pieces.push_back(std::move(piece));
+    const std::size_t first = pieces.size();
+    if (simple_rings::addPiecesIfSimple(contours, extents, group, fill, pieces)) {
+      for (std::size_t k = first; k < pieces.size(); ++k) {
+        for (const cl::Path& ring : pieces[k].rings) points += ring.size();
       }
       continue;
     }
@@ -275,6 +275,9 @@ std::vector<std::vector<std::size_t>> touchingGroups(const std::vector<Piece>& p
 
 std::optional<cl::Paths> unitedPieces(std::vector<Piece> pieces) {
   cl::Paths area;
+  std::size_t count = 0;
+  for (const Piece& piece : pieces) count += piece.rings.size();
+  area.reserve(count);
   for (std::vector<std::size_t>& group : touchingGroups(pieces)) {
     if (group.size() == 1) {
       cl::Paths& rings = pieces[group.front()].rings;

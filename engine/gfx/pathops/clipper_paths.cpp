@@ -1,5 +1,6 @@
 #include "engine/gfx/pathops/clipper_paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -43,6 +44,7 @@ std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
   RingSink sink;
+  sink.out.reserve(std::size_t(std::count(path.verbs().begin(), path.verbs().end(), PathVerb::Move)));
   flattenContours(path, tolerance, sink);
   if (sink.failed) return std::nullopt;
   return std::move(sink.out);
