@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,22 +115,33 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, gf
 
 // The offset within what changes the outline over the page: grown by
 // four times the diagonal of the page (with its bleed) and the outline's
-// `extent` (in world coordinates) together, the outline covers all of
-// them, and shrunk by as much it is gone (1e30 overflowed the path
-// operations and left nothing to see where it should cover the page). An
-// offset that is not a number grows nothing.
-float boundedOffset(const entities::SceneEntitiesService& entities, ecs::Entity page, gfx::Rect extent,
-                    float offset) {
+// extent (the bounds of the `areas`, in world coordinates) together, the
+// outline covers all of them, and shrunk by as much it is gone (1e30
+// overflowed the path operations and left nothing to see where it should
+// cover the page). An offset that is not a number grows nothing. The
+// areas' bounds are taken only for an offset beyond the page's own reach,
+// which they can only lengthen (their curves' extremes were a tenth of
+// the outline's growing for a page of text).
+float boundedOffset(const entities::SceneEntitiesService& entities, ecs::Entity page,
+                    std::span<const gfx::Path> areas, float offset) {
   if (std::isnan(offset) || offset == 0.0f) return 0.0f;
   const auto box = scene::frameBoundsFromOrigin(entities.registry, page, page, true);
+  std::optional<gfx::Rect> extent;
+  const auto add = [&](const gfx::Rect& r) {
+    extent = extent ? gfx::Rect{std::min(extent->left, r.left), std::min(extent->top, r.top),
+                                std::max(extent->right, r.right), std::max(extent->bottom, r.bottom)}
+                    : r;
+  };
   for (const glm::vec2 corner : {box.min, box.max}) {
-    if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) continue;
-    extent.left = std::min(extent.left, corner.x);
-    extent.top = std::min(extent.top, corner.y);
-    extent.right = std::max(extent.right, corner.x);
-    extent.bottom = std::max(extent.bottom, corner.y);
+    if (std::isfinite(corner.x) && std::isfinite(corner.y)) add({corner.x, corner.y, corner.x, corner.y});
   }
-  const float reach = 4.0f * std::hypot(extent.right - extent.left, extent.bottom - extent.top) + 4.0f;
+  const auto reachOf = [](const gfx::Rect& e) {
+    return 4.0f * std::hypot(e.right - e.left, e.bottom - e.top) + 4.0f;
+  };
+  if (extent && std::abs(offset) <= reachOf(*extent)) return offset;
+  for (const gfx::Path& area : areas) add(area.bounds());
+  if (!extent) return offset;
+  const float reach = reachOf(*extent);
   return std::isfinite(reach) ? std::clamp(offset, -reach, reach) : offset;
 }
 
@@ -156,18 +168,14 @@ gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const E
     areas = render::PathUtils::extractHierarchyAreas(services, page, options.underlayerMaxError,
                                                      options.underlayerRenderRatio, page);
   }
-  const glm::mat3 toPage = worldToPage(registry, page);
-  std::optional<gfx::Rect> extent;
-  for (gfx::Path& area : areas) {
-    const gfx::Rect bounds = area.bounds();
-    area.transform(toPage);
-    extent = extent ? gfx::Rect{std::min(extent->left, bounds.left), std::min(extent->top, bounds.top),
-                                std::max(extent->right, bounds.right), std::max(extent->bottom, bounds.bottom)}
-                    : bounds;
-  }
-  if (!extent) return {};
+  if (areas.empty()) return {};
   const float offset =
-      boundedOffset(services.get<entities::SceneEntitiesService>(), page, *extent, options.underlayerOffset);
+      boundedOffset(services.get<entities::SceneEntitiesService>(), page, areas, options.underlayerOffset);
+  // (A page that lies as the world does needs no pass over the areas'
+  // points: moved by the identity, they flattened to the same units.)
+  if (const glm::mat3 toPage = worldToPage(registry, page); toPage != glm::mat3(1.0f)) {
+    for (gfx::Path& area : areas) area.transform(toPage);
+  }
   const float resolution = render::PathUtils::areaResolution(services, page, options.underlayerRenderRatio);
   // Grown, the outlines of the pieces may overlap, which the fill unites.
   auto outline = offset > 0.0f && std::isfinite(offset) ? gfx::grownUnion(areas, resolution, offset)

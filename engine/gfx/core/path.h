@@ -68,6 +68,12 @@ class Path {
   // Closes the open contour with a straight line back to its start. Does
   // nothing when no contour is open.
   void close();
+  // A closed contour of lines through the `count` points pointAt(0) to
+  // pointAt(count - 1): what moveTo, lineTo for each of the others and
+  // close add, in one step (the hundred thousand points of a grown page of
+  // text's outline spent a tenth of the growing in those calls).
+  template <typename PointAt>
+  void addClosedPolyline(std::size_t count, const PointAt& pointAt);
 
   // Closed contour of the rectangle's corners; clockwise it runs top-left,
   // top-right, bottom-right, bottom-left, counter-clockwise top-left,
@@ -160,5 +166,18 @@ class Path {
   glm::vec2 contourStart_{0.0f, 0.0f};
   std::optional<Rect> oval_;
 };
+
+template <typename PointAt>
+void Path::addClosedPolyline(std::size_t count, const PointAt& pointAt) {
+  if (count == 0) return;
+  oval_.reset();
+  verbs_.push_back(PathVerb::Move);
+  verbs_.insert(verbs_.end(), count - 1, PathVerb::Line);
+  verbs_.push_back(PathVerb::Close);
+  const std::size_t first = points_.size();
+  points_.resize(first + count);
+  for (std::size_t i = 0; i < count; ++i) points_[first + i] = pointAt(i);
+  contourStart_ = points_[first];
+}
 
 }  // namespace qor::gfx

@@ -23,6 +23,20 @@ inline int segmentsFor(double secondDerivative, float tolerance) {
 }
 
 inline double len(glm::dvec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// segmentsFor(2 len(v), tolerance) of a quadratic whose second difference
+// v has the squared length `squared`, without its roots where that lies
+// clearly (by far more than their rounding) within the range of one
+// segment or of two: most of a page of glyphs' curves, which took two
+// roots and a division each.
+inline int quadSegmentsFor(double squared, float tolerance) {
+  // One segment up to 2 len(v) = 8 tolerance, two up to four times that.
+  const double t = 8.0 * double(tolerance);
+  const double one = 0.25 * t * t;
+  if (squared < one * (1.0 - 1e-9)) return 1;
+  if (squared > one * (1.0 + 1e-9) && squared < 16.0 * one * (1.0 - 1e-9)) return 2;
+  return segmentsFor(2.0 * std::sqrt(squared), tolerance);
+}
 inline glm::dvec2 d(glm::vec2 p) { return {p.x, p.y}; }
 
 }  // namespace flatten_walk
@@ -60,7 +74,8 @@ void flattenContours(const Path& path, float tolerance, Sink& sink) {
         break;
       case PathVerb::Line: add(p[1]); break;
       case PathVerb::Quad: {
-        const int n = segmentsFor(2.0 * len(d(p[0]) - 2.0 * d(p[1]) + d(p[2])), tolerance);
+        const glm::dvec2 second = d(p[0]) - 2.0 * d(p[1]) + d(p[2]);
+        const int n = quadSegmentsFor(second.x * second.x + second.y * second.y, tolerance);
         for (int i = 1; i <= n; ++i) {
           const double t = double(i) / n, u = 1.0 - t;
           const glm::dvec2 q = u * u * d(p[0]) + 2.0 * u * t * d(p[1]) + t * t * d(p[2]);

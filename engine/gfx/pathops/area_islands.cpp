@@ -40,6 +40,85 @@ void addPieces(const cl::PolyNode& outer, std::vector<Piece>& pieces, std::size_
   pieces.push_back(std::move(piece));
 }
 
+// An extent with its index, as the sweep below holds those it has passed.
+struct Open {
+  Extent extent;
+  std::size_t index;
+};
+
+// The extents passed along x in horizontal bands of the page: an extent is
+// held in each band it spans, so that the one at hand meets only those
+// that share a band with it, where one list of all that reach it along x
+// met every glyph of its column down the page. Extents that span more
+// than kTallBands bands are held in a list of their own that every extent
+// meets.
+class BandedSweep {
+ public:
+  explicit BandedSweep(const std::vector<Extent>& extents) {
+    if (extents.empty()) return;
+    top_ = extents.front().top;
+    ClipperLib::cInt bottom = extents.front().bottom;
+    double heights = 0.0;
+    for (const Extent& e : extents) {
+      top_ = std::min(top_, e.top);
+      bottom = std::max(bottom, e.bottom);
+      heights += double(e.bottom - e.top);
+    }
+    // Bands as high as the extents are on average, and no more than
+    // kMostBands of them.
+    const double span = double(bottom - top_) + 1.0;
+    const double height = std::max({1.0, heights / double(extents.size()), span / double(kMostBands)});
+    height_ = ClipperLib::cInt(std::min(height, 0x1p62));
+    bands_.resize(std::size_t(std::min(double(kMostBands), span / double(height_) + 1.0)));
+  }
+
+  // Joins `e` (index `index`) with every extent passed that it touches,
+  // by `join`, and holds it: those passed are in the order of their left
+  // sides, none to the right of e's.
+  template <typename Join>
+  void pass(const Extent& e, std::size_t index, const Join& join) {
+    const std::size_t first = band(e.top);
+    const std::size_t last = band(e.bottom);
+    for (std::size_t b = first; b <= last; ++b) meet(bands_[b], e, join);
+    meet(tall_, e, join);
+    if (last - first >= kTallBands) {
+      tall_.push_back({e, index});
+      return;
+    }
+    for (std::size_t b = first; b <= last; ++b) bands_[b].push_back({e, index});
+  }
+
+ private:
+  static constexpr std::size_t kMostBands = 1024;
+  static constexpr std::size_t kTallBands = 8;
+
+  std::size_t band(ClipperLib::cInt y) const {
+    return std::min(std::size_t((y - top_) / height_), bands_.size() - 1);
+  }
+
+  // Those of `open` that end before e along x taken out (the last one moved
+  // into their place; none after e reaches them), those that meet it
+  // joined with it.
+  template <typename Join>
+  static void meet(std::vector<Open>& open, const Extent& e, const Join& join) {
+    for (std::size_t k = 0; k < open.size();) {
+      const Extent& other = open[k].extent;
+      if (other.right < e.left) {
+        open[k] = open.back();
+        open.pop_back();
+        continue;
+      }
+      if (other.top <= e.bottom && e.top <= other.bottom) join(open[k].index);
+      ++k;
+    }
+  }
+
+  ClipperLib::cInt top_ = 0;
+  ClipperLib::cInt height_ = 1;
+  std::vector<std::vector<Open>> bands_;
+  std::vector<Open> tall_;
+};
+
 // The extents that touch one another, as groups of their indices (in the
 // order of their left sides).
 std::vector<std::vector<std::size_t>> groupsOf(const std::vector<Extent>& extents) {
@@ -58,29 +137,11 @@ std::vector<std::vector<std::size_t>> groupsOf(const std::vector<Extent>& extent
   std::vector<Left> order(extents.size());
   for (std::size_t i = 0; i < extents.size(); ++i) order[i] = {extents[i].left, i};
   std::sort(order.begin(), order.end(), [](const Left& a, const Left& b) { return a.left < b.left; });
-  // The extents that reach the one at hand along x, in no order, copied
-  // beside their indices: in one pass over them, those that end before it
-  // are taken out (the last one moved into their place) and those that
-  // meet it joined with it. The groups do not depend on the order of the
-  // joins.
-  struct Open {
-    Extent extent;
-    std::size_t index;
-  };
-  std::vector<Open> open;
+  // Each extent joined with those before it that it meets: the groups do
+  // not depend on the order of the joins.
+  BandedSweep sweep(extents);
   for (const Left& at : order) {
-    const Extent& e = extents[at.index];
-    for (std::size_t k = 0; k < open.size();) {
-      const Extent& other = open[k].extent;
-      if (other.right < e.left) {
-        open[k] = open.back();
-        open.pop_back();
-        continue;
-      }
-      if (other.top <= e.bottom && e.top <= other.bottom) parent[root(at.index)] = root(open[k].index);
-      ++k;
-    }
-    open.push_back({e, at.index});
+    sweep.pass(extents[at.index], at.index, [&](std::size_t other) { parent[root(at.index)] = root(other); });
   }
   std::vector<std::vector<std::size_t>> groups;
   std::vector<std::size_t> groupOf(extents.size(), SIZE_MAX);
@@ -133,10 +194,10 @@ bool addAreaPieces(cl::Paths& contours, cl::PolyFillType fill, std::vector<Piece
   extents.reserve(contours.size());
   for (const cl::Path& ring : contours) extents.push_back(extentOf(ring));
   for (const std::vector<std::size_t>& group : groupsOf(extents)) {
-    if (auto simple = simple_rings::piecesIfSimple(contours, extents, group, fill)) {
-      for (Piece& piece : *simple) {
-        for (const cl::Path& ring : piece.rings) points += ring.size();
-        pieces.push_back(std::move(piece));
+    const std::size_t first = pieces.size();
+    if (simple_rings::addPiecesIfSimple(contours, extents, group, fill, pieces)) {
+      for (std::size_t k = first; k < pieces.size(); ++k) {
+        for (const cl::Path& ring : pieces[k].rings) points += ring.size();
       }
       continue;
     }
@@ -214,6 +275,9 @@ std::vector<std::vector<std::size_t>> touchingGroups(const std::vector<Piece>& p
 
 std::optional<cl::Paths> unitedPieces(std::vector<Piece> pieces) {
   cl::Paths area;
+  std::size_t count = 0;
+  for (const Piece& piece : pieces) count += piece.rings.size();
+  area.reserve(count);
   for (std::vector<std::size_t>& group : touchingGroups(pieces)) {
     if (group.size() == 1) {
       cl::Paths& rings = pieces[group.front()].rings;

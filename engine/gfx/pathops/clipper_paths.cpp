@@ -1,5 +1,6 @@
 #include "engine/gfx/pathops/clipper_paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -43,6 +44,7 @@ std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
   RingSink sink;
+  sink.out.reserve(std::size_t(std::count(path.verbs().begin(), path.verbs().end(), PathVerb::Move)));
   flattenContours(path, tolerance, sink);
   if (sink.failed) return std::nullopt;
   return std::move(sink.out);
@@ -59,9 +61,9 @@ Path fromClipper(const cl::Paths& paths) {
 
 void appendRing(Path& out, const cl::Path& ring) {
   if (ring.size() < 3) return;
-  out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
-  for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
-  out.close();
+  out.addClosedPolyline(ring.size(), [&](std::size_t i) {
+    return glm::vec2(float(ring[i].X / kScale), float(ring[i].Y / kScale));
+  });
 }
 
 cl::PolyFillType fillOf(const Path& p) {

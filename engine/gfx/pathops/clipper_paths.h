@@ -8,7 +8,6 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/gfx/core/half_away_rounding.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/pathops/ops.h"
 
@@ -26,7 +25,12 @@ float toleranceFor(float resScale);
 // without the call for the millions of points of a page's outlines.
 inline ClipperLib::cInt rounded(double v) {
   if (!(std::abs(v) < 0x1p52)) return ClipperLib::cInt(std::llround(v));
-  return ClipperLib::cInt(roundHalfAway(v));
+  // The whole part and a step from the fraction, in whole numbers: as
+  // roundHalfAway gives it, less its way back to a double and the sign of
+  // its zero.
+  const auto whole = static_cast<long long>(v);
+  const double fraction = v - double(whole);
+  return ClipperLib::cInt(whole + (fraction >= 0.5) - (fraction <= -0.5));
 }
 
 // The point in Clipper's units; false beyond 1e12 in either axis. (Inline:

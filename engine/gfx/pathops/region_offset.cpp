@@ -76,7 +76,7 @@ class MiterOffsetter {
     for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[next(j)]);
     // How far each vertex's inward crossing lies along its edges (0 where
     // the edges do not cross inward).
-    cuts_.assign(n, 0.0);
+    cuts_.resize(n);
     for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) cuts_[j] = inwardCut(normals_[k], normals_[j]);
     out_.clear();
     out_.reserve(n * 2);
@@ -154,8 +154,12 @@ ClipperLib::Paths mitredRings(const ClipperLib::Paths& simple, double delta) {
 Path mitredOutline(const ClipperLib::Paths& simple, double delta) {
   std::size_t points = 0;
   for (const cl::Path& ring : simple) points += ring.size();
+  // Room for half as many points again as the rings have: the miters of
+  // a page of text's rings add about a third (and their growing into
+  // room made for the rings alone copied the outline once more).
+  const std::size_t room = points + points / 2;
   Path outline;
-  outline.reserve(points + 2 * simple.size(), points);
+  outline.reserve(room + 2 * simple.size(), room);
   const std::size_t runs = std::clamp<std::size_t>(
       std::min(std::size_t(utils::usableCores()), points / kMitredPointsPerRun), 1, kMostMitredRuns);
   if (runs == 1) {

@@ -131,26 +131,25 @@ bool inside(const cl::Path& ring, const cl::IntPoint& p) {
 
 }  // namespace
 
-std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contours,
-                                                              std::span<const area_islands::Extent> extents,
-                                                              std::span<const std::size_t> group,
-                                                              cl::PolyFillType fill) {
-  if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return std::nullopt;
-  if (group.size() > kMaxRings) return std::nullopt;
+bool addPiecesIfSimple(cl::Paths& contours, std::span<const area_islands::Extent> extents,
+                       std::span<const std::size_t> group, cl::PolyFillType fill,
+                       std::vector<area_islands::Piece>& pieces) {
+  if (fill != cl::pftNonZero && fill != cl::pftEvenOdd) return false;
+  if (group.size() > kMaxRings) return false;
   std::array<const cl::Path*, kMaxRings> held{};
   std::size_t points = 0;
   std::size_t count = 0;
   for (const std::size_t i : group) {
-    if (contours[i].size() < 3) return std::nullopt;
+    if (contours[i].size() < 3) return false;
     // Every point within reach where the contour's extent is.
     const area_islands::Extent& e = extents[i];
-    if (e.left <= -kReach || e.right >= kReach || e.top <= -kReach || e.bottom >= kReach) return std::nullopt;
+    if (e.left <= -kReach || e.right >= kReach || e.top <= -kReach || e.bottom >= kReach) return false;
     points += contours[i].size();
-    if (points > kMaxPoints) return std::nullopt;
+    if (points > kMaxPoints) return false;
     held[count++] = &contours[i];
   }
   const std::span<const cl::Path* const> rings(held.data(), count);
-  if (!apart(rings)) return std::nullopt;
+  if (!apart(rings)) return false;
   // Each ring's depth (how many others hold it) and the ring right around
   // it.
   std::array<std::size_t, kMaxRings> depth{}, parent{};
@@ -165,20 +164,28 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
       if (depth[j] + 1 == depth[i] && inside(*rings[j], rings[i]->front())) parent[i] = j;
     }
   }
+  // Each ring's orientation, taken once.
+  std::array<bool, kMaxRings> positive{};
+  for (std::size_t i = 0; i < count; ++i) positive[i] = cl::Orientation(*rings[i]);
   // By the non-zero rule each ring is a border only where the directions
   // alternate from one depth to the next.
   if (fill == cl::pftNonZero) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (parent[i] != count && cl::Orientation(*rings[i]) == cl::Orientation(*rings[parent[i]])) return std::nullopt;
+      if (parent[i] != count && positive[i] == positive[parent[i]]) return false;
     }
   }
-  std::vector<area_islands::Piece> pieces;
+  // How many holes each outer ring has.
+  std::array<std::size_t, kMaxRings> holes{};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (depth[i] % 2 != 0) ++holes[parent[i]];
+  }
   std::array<std::size_t, kMaxRings> pieceOf{};
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 != 0) continue;
     area_islands::Piece piece;
+    piece.rings.reserve(1 + holes[i]);
     piece.rings.push_back(std::move(contours[group[i]]));
-    if (!cl::Orientation(piece.rings.back())) cl::ReversePath(piece.rings.back());
+    if (!positive[i]) cl::ReversePath(piece.rings.back());
     // Reversed or not, the ring keeps its extent.
     piece.extent = extents[group[i]];
     pieceOf[i] = pieces.size();
@@ -187,10 +194,10 @@ std::optional<std::vector<area_islands::Piece>> piecesIfSimple(cl::Paths& contou
   for (std::size_t i = 0; i < count; ++i) {
     if (depth[i] % 2 == 0) continue;
     cl::Path hole = std::move(contours[group[i]]);
-    if (cl::Orientation(hole)) cl::ReversePath(hole);
+    if (positive[i]) cl::ReversePath(hole);
     pieces[pieceOf[parent[i]]].rings.push_back(std::move(hole));
   }
-  return pieces;
+  return true;
 }
 
 }  // namespace qor::gfx::simple_rings

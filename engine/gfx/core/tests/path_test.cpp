@@ -42,6 +42,36 @@ TEST(PathBuildTest, DrawingVerbStartsAContourWhereNeeded) {
   EXPECT_EQ(q, Path());
 }
 
+// A closed polyline added in one step is the path that moveTo, lineTo and
+// close make of its points, wherever it follows: on an empty path, after
+// an open contour and after a closed one, a line drawn after it starting
+// at its first point.
+TEST(PathBuildTest, ClosedPolylineIsMoveLinesAndClose) {
+  const std::vector<glm::vec2> points = {{1, 2}, {5, 2}, {5, 7}, {3, 9}, {-1, 4}, {0.5f, 0.25f}, {2, 2}};
+  for (std::size_t count = 1; count <= points.size(); ++count) {
+    for (int before = 0; before < 3; ++before) {
+      Path stepwise;
+      if (before > 0) {
+        stepwise.moveTo({-5, -5});
+        stepwise.lineTo({-3, -6});
+        if (before == 2) stepwise.close();
+      }
+      Path once = stepwise;
+      stepwise.moveTo(points[0]);
+      for (std::size_t i = 1; i < count; ++i) stepwise.lineTo(points[i]);
+      stepwise.close();
+      once.addClosedPolyline(count, [&](std::size_t i) { return points[i]; });
+      stepwise.lineTo({8, 8});
+      once.lineTo({8, 8});
+      EXPECT_EQ(verbsOf(once), verbsOf(stepwise)) << count << " " << before;
+      EXPECT_EQ(pointsOf(once), pointsOf(stepwise)) << count << " " << before;
+    }
+  }
+  Path empty;
+  empty.addClosedPolyline(0, [&](std::size_t i) { return points[i]; });
+  EXPECT_TRUE(empty.isEmpty());
+}
+
 TEST(PathBuildTest, EqualityComparesEverything) {
   const auto make = [](float weight) {
     Path p;
