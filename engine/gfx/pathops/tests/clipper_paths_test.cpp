@@ -85,7 +85,9 @@ TEST(ClipperPathsTest, RingsAreThoseOfTheFlattenedPolylines) {
     const auto rings = clipper_paths::toClipper(path, tolerance);
     const auto expected = ringsOfPolylines(path, tolerance);
     ASSERT_EQ(rings.has_value(), expected.has_value()) << seed;
-    if (rings) EXPECT_TRUE(*rings == *expected) << seed;
+    if (rings) {
+      EXPECT_TRUE(*rings == *expected) << seed;
+    }
   }
 }
 
