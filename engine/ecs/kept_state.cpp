@@ -151,12 +151,15 @@ void Registry::dropUnchangedCopies(KeptState& state) {
 }
 
 void Registry::keepIndex(StorageBase& s) {
-  if (KeptState::StorageCopy* copy = newestCopyOf(s); copy != nullptr && !copy->packedKept) {
+  KeptState::StorageCopy* copy = newestCopyOf(s);
+  if (copy != nullptr && !copy->packedKept) {
     // The count alone: each place gives its entity as it changes
     // (notePlace).
     copy->packedKept = true;
     copy->size = static_cast<std::uint32_t>(s.packed_.size());
   }
+  // A storage made after the state is empty in it.
+  s.keptSize_ = copy != nullptr ? copy->size : 0;
   s.indexKept_ = keptSerial_;
 }
 

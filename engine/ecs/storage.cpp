@@ -121,6 +121,7 @@ void StorageBase::notePlaceKept(std::size_t pos) { owner_->notePlace(*this, pos)
 void StorageBase::markAllKept() {
   pageKept_.assign(valuePages_.size(), *keptSerial_);
   indexKept_ = *keptSerial_;
+  keptSize_ = 0;
 }
 
 std::unique_ptr<std::uint32_t[]> StorageBase::newSparsePage() {

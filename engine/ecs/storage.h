@@ -224,7 +224,12 @@ class alignas(64) StorageBase {
   void touchIndex() {
     if (*keptSerial_ != 0 && indexKept_ != *keptSerial_) keepIndex();
   }
-  void touchValueAt(std::size_t pos) { touchPage(pos >> kValuePageBits); }
+  // A value past the packed entities the newest state holds (stored since)
+  // is none of its own: its page is copied only for a value of the state.
+  void touchValueAt(std::size_t pos) {
+    if (indexKept_ == *keptSerial_ && pos >= keptSize_) return;
+    touchPage(pos >> kValuePageBits);
+  }
   // Before the entity at packed position `pos` changes (one stored, erased
   // or moved there), with the index handed over before: the newest kept
   // state notes the place and the entity there.
@@ -357,6 +362,9 @@ class alignas(64) StorageBase {
   std::vector<std::uint64_t> pageKept_;
 
   std::uint64_t indexKept_ = 0;
+  // Where the index was handed to the newest kept state: the number of
+  // packed entities that state holds (none of the later places is its own).
+  std::size_t keptSize_ = 0;
   void keepIndex();
   void keepPage(std::size_t page);
   void notePlaceKept(std::size_t pos);

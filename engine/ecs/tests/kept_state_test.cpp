@@ -396,6 +396,46 @@ TEST(KeptStateTest, AStoredValueCopiesNoPageTillOneOfItsValuesIsReached) {
   EXPECT_EQ(registry.changedSince(*state), std::optional(changed));
 }
 
+// A value stored after the state is none of the state's: writing it, or
+// others stored after it, copies no page, also once the state is the newest
+// again; a value of the state moved or written later still is copied.
+TEST(KeptStateTest, WritesToValuesStoredSinceTheStateCopyNoPage) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, kPage + 10);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  const Entity added = block(registry, "added", 3.0f);
+  const Entity other = block(registry, "other", 4.0f);
+  const std::size_t stored = registry.keptBytes();
+  registry.get<KeptPosition>(added).x = 5.0f;
+  registry.get<KeptName>(other).value = "renamed";
+  registry.patch<KeptPosition>(other, [](KeptPosition& p) { p.x = 6.0f; });
+  EXPECT_EQ(registry.keptBytes(), stored);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  // The last value of the state moves into an erased one's place: both
+  // places are the state's.
+  registry.destroy(blocks[kPage + 1]);
+  EXPECT_GT(registry.keptBytes(), stored);
+  registry.get<KeptPosition>(blocks[kPage + 9]).x = -1.0f;
+  EXPECT_EQ(keptContents(registry, *state), first);
+  auto later = registry.keepState();
+  const Contents second = contentsOf(registry);
+  registry.get<KeptPosition>(added).x = 7.0f;
+  registry.destroy(blocks[3]);
+  const Entity third = block(registry, "third", 8.0f);
+  registry.get<KeptPosition>(third).x = 9.0f;
+  EXPECT_EQ(keptContents(registry, *later), second);
+  EXPECT_EQ(keptContents(registry, *state), first);
+  later.reset();
+  // The first state is the newest again.
+  const Contents now = contentsOf(registry);
+  registry.get<KeptPosition>(third).x = 10.0f;
+  registry.get<KeptPosition>(added).x = 11.0f;
+  EXPECT_EQ(keptContents(registry, *state), first);
+  EXPECT_NE(contentsOf(registry), now);
+}
+
 TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt) {
   Registry registry;
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
