@@ -494,6 +494,37 @@ TEST_F(PageTitleTest, AnUndoOfAMoveOnOnePageDoesThatPagesWorkOnly) {
   }
 }
 
+// A new graphic and its step keep copies of what they change: the passes
+// that place, size and shorten the page's title and record its decorations
+// read the titles' texts and the pages' records without copying a page of
+// them for the step, and the new graphic's values copy nothing. Each step
+// keeping all of those ran the budget of kept copies out after a few dozen
+// steps in a scene of a thousand pages (from then on every step wrote a
+// document).
+TEST_F(PageTitleTest, ANewGraphicsStepKeepsCopiesOfWhatItChangesAlone) {
+  settings().features.viewportCullingEnabled = false;
+  std::vector<Block> pages{first};
+  for (int i = 0; i < 300; ++i) pages.push_back(addPage());
+  for (const Block page : pages) createBlockIn("//velmar.qor/graphic", page);
+  for (int i = 0; i < 3; ++i) qor().update();
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  const ecs::Registry& registry = scene().registry;
+  std::size_t most = 0;
+  for (int round = 0; round < 4; ++round) {
+    const std::size_t before = registry.keptBytes();
+    createBlockIn("//velmar.qor/graphic", pages[150]);
+    for (int i = 0; i < 3; ++i) qor().update();
+    ASSERT_TRUE(qor().addUndoStep().hasValue());
+    for (int i = 0; i < 3; ++i) qor().update();
+    most = std::max(most, registry.keptBytes() - before);
+  }
+  // About 95 KiB: a page of each storage the graphic's page changes (its
+  // children, its generated blocks, its frame's outline); 334 KiB when the
+  // titles' passes reached what they read writably.
+  EXPECT_LE(most, std::size_t{128} << 10);
+}
+
 // A change every title reads, which no document holds, makes the passes
 // after a step reach every page's title: the step then keeps the scene as
 // it stands, whose document is the step's still, and lets go of the copies

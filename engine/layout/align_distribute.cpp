@@ -5,6 +5,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/base/block_geometry.h"
@@ -38,7 +39,7 @@ struct Selection {
 
 bool boxOf(const designblocks::LaidOutScene& laidOut, const ecs::Registry& registry, ecs::Entity block, glm::vec2& min,
            glm::vec2& max) {
-  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  const auto* local = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   const auto* frame = laidOut.frame(block);
   if (local == nullptr || frame == nullptr) return false;
   const designblocks::BoundingBox bounds =
@@ -110,7 +111,7 @@ float factor(types::VerticalBlockAlignment a) {
 bool singleReference(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
                      ecs::Entity block, glm::vec2& min, glm::vec2& max) {
   const auto& registry = entities.registry;
-  const auto* parent = registry.tryGet<scene::Parent>(block);
+  const auto* parent = std::as_const(registry).tryGet<scene::Parent>(block);
   std::size_t steps = registry.alive() + 1;
   while (parent != nullptr && registry.valid(parent->value) && registry.allOf<designblocks::Track>(parent->value) &&
          steps-- > 0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <glm/trigonometric.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/ecs/entity_slots.h"
@@ -559,15 +560,15 @@ namespace {
 // The style of a block's node, composed on `node` (reset first).
 void composeStyle(core::ServiceRegistry& services, YGNodeRef node, ecs::Entity entity, bool root) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto* size = registry.tryGet<Size>(entity);
+  const auto* size = std::as_const(registry).tryGet<Size>(entity);
   if (root) {
     if (size != nullptr) applySize(services, node, *size);
     return;
   }
-  const auto* position = registry.tryGet<Position>(entity);
-  const auto* margin = registry.tryGet<Margin>(entity);
-  const auto* direction = registry.tryGet<FlexDirection>(entity);
-  const auto* rotation = registry.tryGet<scene::EulerRotation>(entity);
+  const auto* position = std::as_const(registry).tryGet<Position>(entity);
+  const auto* margin = std::as_const(registry).tryGet<Margin>(entity);
+  const auto* direction = std::as_const(registry).tryGet<FlexDirection>(entity);
+  const auto* rotation = std::as_const(registry).tryGet<scene::EulerRotation>(entity);
   if (position != nullptr) {
     YGNodeStyleSetPositionType(node, toYoga(services, position->type));
     applyEdge(services, node, YGEdgeLeft, position->left);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include <glm/mat4x4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/block_tree.h"
@@ -94,7 +95,7 @@ DesignBlockFrame toFrame(const DesignBlockFrameProposal& proposal) {
 // previous frame too, so that it does not depend on which blocks a pass
 // took.
 void keepReplacedFrame(ecs::Registry& registry, ecs::Entity block, const DesignBlockFrame& frame) {
-  const auto* current = registry.tryGet<DesignBlockFrame>(block);
+  const auto* current = std::as_const(registry).tryGet<DesignBlockFrame>(block);
   if (current == nullptr || *current == frame) return;
   PreviousDesignBlockFrame previous;
   previous.origin = current->origin;
@@ -454,8 +455,8 @@ void LayoutProposalFeedbackSystem::update(core::ServiceRegistry& services) const
     const bool same = frame.origin == proposal.origin && frame.dimensions == proposal.dimensions;
     const bool small = std::fabs(dx) < 1e-4f && std::fabs(dy) < 1e-4f && std::fabs(dw) < 1e-4f && std::fabs(dh) < 1e-4f;
     if (!same && !small) {
-      const auto* position = registry.tryGet<Position>(block);
-      const auto* size = registry.tryGet<Size>(block);
+      const auto* position = std::as_const(registry).tryGet<Position>(block);
+      const auto* size = std::as_const(registry).tryGet<Size>(block);
       auto inUnits = [](const LayoutValue& v) { return v.unit == LayoutUnit::DesignUnit; };
       const bool xAbsolute = position && (inUnits(position->left) || inUnits(position->right));
       const bool yAbsolute = position && (inUnits(position->top) || inUnits(position->bottom));
@@ -690,7 +691,7 @@ void UpdateGroupsSystem::update(core::ServiceRegistry& services) const {
       ecs::Entity page = ecs::nullEntity;
       if (registry.allOf<designblocks::PageTag>(block)) {
         page = block;
-      } else if (const auto* pageRef = registry.tryGet<designblocks::PageRef>(block)) {
+      } else if (const auto* pageRef = std::as_const(registry).tryGet<designblocks::PageRef>(block)) {
         page = pageRef->value;
       }
       if (page != ecs::nullEntity && !cullingService->isVisible(page)) return;

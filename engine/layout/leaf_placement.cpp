@@ -1,6 +1,7 @@
 #include "engine/layout/leaf_placement.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -52,15 +53,15 @@ bool leafLengthUnset(const LayoutValue& value) {
 }  // namespace
 
 std::optional<LeafStyle> standAloneLeafStyle(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* children = registry.tryGet<scene::Children>(block);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(block);
   if (children != nullptr && !children->value.empty()) return std::nullopt;
   if (registry.anyOf<designblocks::Group, designblocks::Track, DoNotLayoutTag, designblocks::RenderBlockTag>(block)) {
     return std::nullopt;
   }
-  const auto* position = registry.tryGet<Position>(block);
-  const auto* size = registry.tryGet<Size>(block);
+  const auto* position = std::as_const(registry).tryGet<Position>(block);
+  const auto* size = std::as_const(registry).tryGet<Size>(block);
   if (position == nullptr || size == nullptr || position->type != PositionType::Absolute) return std::nullopt;
-  if (const auto* direction = registry.tryGet<FlexDirection>(block)) {
+  if (const auto* direction = std::as_const(registry).tryGet<FlexDirection>(block)) {
     if (*direction != FlexDirection::Row && *direction != FlexDirection::Column) return std::nullopt;
   }
   LeafStyle style;
@@ -78,7 +79,7 @@ std::optional<LeafStyle> standAloneLeafStyle(const ecs::Registry& registry, ecs:
     if (!leafLengthInPoints(size->height)) return std::nullopt;
     style.height = size->height.value;
   }
-  if (const auto* margin = registry.tryGet<Margin>(block)) {
+  if (const auto* margin = std::as_const(registry).tryGet<Margin>(block)) {
     if (!std::isfinite(margin->left) || !std::isfinite(margin->top) || !std::isfinite(margin->right) ||
         !std::isfinite(margin->bottom)) {
       return std::nullopt;

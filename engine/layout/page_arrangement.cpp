@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/model/assets/image_asset.h"
@@ -161,11 +162,11 @@ std::vector<InitialPageSize> recordInitialPageSizes(const entities::SceneEntitie
   std::vector<InitialPageSize> out;
   const auto& registry = scene.registry;
   if (!registry.valid(root)) return out;
-  const auto* children = registry.tryGet<scene::Children>(root);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(root);
   if (children == nullptr) return out;
   for (const ecs::Entity child : children->value) {
     if (!registry.valid(child) || !registry.allOf<designblocks::PageTag>(child)) continue;
-    const auto* size = registry.tryGet<Size>(child);
+    const auto* size = std::as_const(registry).tryGet<Size>(child);
     if (size == nullptr || !inDesignUnits(size->width, size->height)) continue;
     out.push_back({child, size->width.value, size->height.value});
   }
@@ -176,12 +177,12 @@ std::vector<PageRect> collectPageRects(const entities::SceneEntitiesService& sce
   std::vector<PageRect> out;
   const auto& registry = scene.registry;
   if (!registry.valid(parent)) return out;
-  const auto* children = registry.tryGet<scene::Children>(parent);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(parent);
   if (children == nullptr) return out;
   for (const ecs::Entity child : children->value) {
     if (!registry.valid(child) || !registry.allOf<designblocks::PageTag>(child)) continue;
-    const auto* position = registry.tryGet<Position>(child);
-    const auto* size = registry.tryGet<Size>(child);
+    const auto* position = std::as_const(registry).tryGet<Position>(child);
+    const auto* size = std::as_const(registry).tryGet<Size>(child);
     if (position == nullptr || size == nullptr) continue;
     if (!inDesignUnits(position->left, position->top) || !inDesignUnits(size->width, size->height)) continue;
     out.push_back({position->left.value, position->top.value, size->width.value, size->height.value,
@@ -214,7 +215,7 @@ void arrangePagesAfterResize(entities::SceneEntitiesService& scene, ecs::Entity 
     if (registry.valid(b) && registry.allOf<designblocks::PageTag>(b)) ++resized;
   }
   std::size_t pages = 0;
-  const auto* children = registry.tryGet<scene::Children>(root);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(root);
   if (children != nullptr) {
     for (const ecs::Entity child : children->value) {
       if (registry.valid(child) && registry.allOf<designblocks::PageTag>(child)) ++pages;

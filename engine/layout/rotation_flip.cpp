@@ -5,6 +5,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
+#include <utility>
 
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/base/block_tree.h"
@@ -27,7 +28,7 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 
 float zOf(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* rotation = registry.tryGet<scene::EulerRotation>(block);
+  const auto* rotation = std::as_const(registry).tryGet<scene::EulerRotation>(block);
   return rotation ? rotation->value.z : 0.0f;
 }
 
@@ -40,17 +41,17 @@ void setZ(ecs::Registry& registry, ecs::Entity block, float z) {
 glm::mat4 referenceTransform(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Entity reference = scene::findReferenceAncestor(entities, block);
   if (reference == ecs::nullEntity) return glm::mat4(1.0f);
-  const auto* world = entities.registry.tryGet<scene::LocalToWorld>(reference);
+  const auto* world = std::as_const(entities.registry).tryGet<scene::LocalToWorld>(reference);
   return world ? world->value : glm::mat4(1.0f);
 }
 
 glm::mat4 localOf(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  const auto* local = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   return local ? local->value : glm::mat4(1.0f);
 }
 
 glm::mat4 worldOf(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* world = registry.tryGet<scene::LocalToWorld>(block);
+  const auto* world = std::as_const(registry).tryGet<scene::LocalToWorld>(block);
   return world ? world->value : glm::mat4(1.0f);
 }
 
@@ -74,7 +75,7 @@ void rotatePlain(entities::SceneEntitiesService& entities, const designblocks::L
   const glm::vec4 q = glm::inverse(l) * glm::inverse(p) * glm::vec4(pivot.x, pivot.y, 0.0f, 1.0f);
   const glm::vec4 a = l * glm::vec4(q.x, q.y, 0.0f, 1.0f);
   const designblocks::DesignBlockFrame frame = frameOf(laidOut, block);
-  const auto* scale = registry.tryGet<scene::Scale>(block);
+  const auto* scale = std::as_const(registry).tryGet<scene::Scale>(block);
   const float sx = scale ? scale->value.x : 1.0f;
   const float sy = scale ? scale->value.y : 1.0f;
   const float theta = std::fmod(angle, kTwoPi);
@@ -104,7 +105,7 @@ void rotateAbout(entities::SceneEntitiesService& entities, const designblocks::L
     }
     return;
   }
-  if (const auto* selection = registry.tryGet<selection::MultiSelection>(block)) {
+  if (const auto* selection = std::as_const(registry).tryGet<selection::MultiSelection>(block)) {
     const float current = zOf(registry, block);
     const float theta = std::fmod(angle, kTwoPi);
     setZ(registry, block, theta);
@@ -190,7 +191,7 @@ void setFlip(entities::SceneEntitiesService& entities, const designblocks::LaidO
     for (const ecs::Entity d : allDescendants(entities, block)) flipAbout(entities, laidOut, d, horizontal, vertical, pivot);
   }
   flipAbout(entities, laidOut, block, horizontal, vertical, pivot);
-  const auto* sceneRef = registry.tryGet<scene::SceneRef>(block);
+  const auto* sceneRef = std::as_const(registry).tryGet<scene::SceneRef>(block);
   if (sceneRef == nullptr || !registry.valid(sceneRef->value)) return;
   const ecs::Entity sceneEntity = sceneRef->value;
   registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(sceneEntity);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <vector>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -70,7 +71,7 @@ bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
   auto& reg = entities.registry;
   if (!reg.valid(block)) return false;
   if (tree::isGroupOrTrack(reg, block)) {
-    if (const auto* children = reg.tryGet<scene::Children>(block)) {
+    if (const auto* children = std::as_const(reg).tryGet<scene::Children>(block)) {
       const std::vector<ecs::Entity> members = children->value;
       for (const ecs::Entity member : members) {
         if (member != block) utils::withStackRoom([&] { fillTree(entities, member, parent, croppable); });
@@ -79,12 +80,12 @@ bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
   }
   std::size_t steps = reg.alive() + 1;
   while (reg.valid(parent) && tree::isGroupOrTrack(reg, parent) && steps-- > 0) {
-    const auto* up = reg.tryGet<scene::Parent>(parent);
+    const auto* up = std::as_const(reg).tryGet<scene::Parent>(parent);
     parent = up ? up->value : ecs::nullEntity;
   }
   if (!reg.valid(parent) || tree::isGroupOrTrack(reg, parent)) return false;
 
-  const auto* parentSize = reg.tryGet<Size>(parent);
+  const auto* parentSize = std::as_const(reg).tryGet<Size>(parent);
   if (parentSize != nullptr && parentSize->width.unit == LayoutUnit::DesignUnit &&
       parentSize->height.unit == LayoutUnit::DesignUnit && std::isfinite(parentSize->width.value) &&
       std::isfinite(parentSize->height.value)) {
@@ -92,7 +93,7 @@ bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
     reg.getOrEmplace<Size>(block);
     reg.patch<Size>(block, [&](Size& size) { size = copy; });
   } else {
-    const auto* parentFrame = reg.tryGet<designblocks::DesignBlockFrame>(parent);
+    const auto* parentFrame = std::as_const(reg).tryGet<designblocks::DesignBlockFrame>(parent);
     if (parentFrame == nullptr) return false;
     const glm::vec3 dimensions = parentFrame->dimensions;
     setWidth(entities, block, dimensions.x);
@@ -117,18 +118,18 @@ void fitCropAfterFill(const entities::UpToDate& /*fresh*/, core::ServiceRegistry
   auto& reg = entities.registry;
   if (!reg.valid(block)) return;
   ecs::Entity fill = ecs::nullEntity;
-  if (const auto* f = reg.tryGet<designblocks::Fill>(block)) fill = f->value;
+  if (const auto* f = std::as_const(reg).tryGet<designblocks::Fill>(block)) fill = f->value;
   bool usable = true;
   if (fill != ecs::nullEntity && reg.valid(fill)) {
     const auto size = fillSourceDimensions(services, entities, fill, designblocks::DesignBlockFrame{});
     usable = size.has_value() && size->x > 0.0f && size->y > 0.0f;
   }
-  const auto* mode = reg.tryGet<types::ContentFillMode>(block);
+  const auto* mode = std::as_const(reg).tryGet<types::ContentFillMode>(block);
   if ((mode == nullptr || *mode == types::ContentFillMode::Crop) && !usable) {
     reg.emplaceOrReplace<types::ContentFillMode>(block, types::ContentFillMode::Cover);
   }
   if (reg.allOf<types::Crop>(block)) {
-    const auto* current = reg.tryGet<types::ContentFillMode>(block);
+    const auto* current = std::as_const(reg).tryGet<types::ContentFillMode>(block);
     editor::applyContentFillMode(services, entities, block, current ? *current : types::ContentFillMode::Crop,
                                  true, true);
   }

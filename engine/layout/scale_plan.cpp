@@ -7,6 +7,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
+#include <utility>
 
 #include "engine/designblocks/base/block_tree.h"
 #include "engine/layout/block_type_calls.h"
@@ -23,10 +24,10 @@ namespace {
 
 glm::mat4 planMatrixOr(const ecs::Registry& registry, ecs::Entity block, bool world) {
   if (world) {
-    const auto* m = registry.tryGet<scene::LocalToWorld>(block);
+    const auto* m = std::as_const(registry).tryGet<scene::LocalToWorld>(block);
     return m ? m->value : glm::mat4(1.0f);
   }
-  const auto* m = registry.tryGet<scene::LocalToParent>(block);
+  const auto* m = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   return m ? m->value : glm::mat4(1.0f);
 }
 

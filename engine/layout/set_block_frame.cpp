@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
@@ -57,17 +58,17 @@ ContentChange contentChange(const types::Crop& c, const types::Crop& n, glm::vec
 }
 
 glm::vec2 framePosition(const ecs::Registry& reg, ecs::Entity e) {
-  const auto& origin = reg.get<db::DesignBlockFrame>(e).origin;
+  const auto& origin = std::as_const(reg).get<db::DesignBlockFrame>(e).origin;
   return {origin.x, origin.y};
 }
 
 float rotationOf(const ecs::Registry& reg, ecs::Entity e) {
-  const auto* rotation = reg.tryGet<scene::EulerRotation>(e);
+  const auto* rotation = std::as_const(reg).tryGet<scene::EulerRotation>(e);
   return rotation != nullptr ? rotation->value.z : 0.0f;
 }
 
 float scaleXOf(const ecs::Registry& reg, ecs::Entity e) {
-  const auto* scale = reg.tryGet<scene::Scale>(e);
+  const auto* scale = std::as_const(reg).tryGet<scene::Scale>(e);
   return scale != nullptr ? scale->value.x : 1.0f;
 }
 
@@ -81,11 +82,11 @@ void negateScaleX(ecs::Registry& reg, ecs::Entity e) {
 void syncFrame(entities::SceneEntitiesService& entities, ecs::Entity e, bool withSize) {
   auto& reg = entities.registry;
   db::DesignBlockFrame frame = reg.get<db::DesignBlockFrame>(e);
-  if (const auto* position = reg.tryGet<layout::Position>(e)) {
+  if (const auto* position = std::as_const(reg).tryGet<layout::Position>(e)) {
     frame.origin.x = position->left.value;
     frame.origin.y = position->top.value;
   }
-  if (const auto* size = reg.tryGet<layout::Size>(e); size != nullptr && withSize) {
+  if (const auto* size = std::as_const(reg).tryGet<layout::Size>(e); size != nullptr && withSize) {
     frame.dimensions = {size->width.value, size->height.value, 0.0f};
   }
   if (frame != reg.get<db::DesignBlockFrame>(e)) reg.replace<db::DesignBlockFrame>(e, frame);
@@ -108,7 +109,7 @@ float mirroredAxisAngle(const ContentChange& change, const glm::mat4& local, flo
 }
 
 glm::mat4 localOf(const ecs::Registry& reg, ecs::Entity e) {
-  const auto* local = reg.tryGet<scene::LocalToParent>(e);
+  const auto* local = std::as_const(reg).tryGet<scene::LocalToParent>(e);
   return local != nullptr ? local->value : glm::mat4(1.0f);
 }
 

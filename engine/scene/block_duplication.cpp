@@ -59,7 +59,7 @@ Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, boo
   }
   if (!attach) return copy;
 
-  const auto* parent = reg.tryGet<Parent>(block);
+  const auto* parent = std::as_const(reg).tryGet<Parent>(block);
   if (parent == nullptr) return copy;
   const Entity p = parent->value;
   if (Result<void> attached = db::DesignBlockActions::addToParent(entities, copy, p); !attached.hasValue()) {
@@ -70,13 +70,13 @@ Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, boo
   // In a track the copy stays in the track, right after the block (bringing
   // it forward would take it out of the track).
   if (reg.valid(p) && reg.allOf<db::Track>(p)) {
-    const auto* type = reg.tryGet<db::DesignBlockType>(p);
+    const auto* type = std::as_const(reg).tryGet<db::DesignBlockType>(p);
     const bool captionTrack = type != nullptr && type->key == "//velmar.qor/captionTrack";
-    const auto* common = reg.tryGet<db::CommonDesignBlockProps>(p);
+    const auto* common = std::as_const(reg).tryGet<db::CommonDesignBlockProps>(p);
     const bool alwaysOnBottom = common != nullptr && common->alwaysOnBottom;
     if (!captionTrack && (reg.allOf<db::PageDurationSourceTag>(p) || alwaysOnBottom)) {
       // A duration that is not finite and positive moves nothing.
-      const auto* duration = reg.tryGet<db::Duration>(block);
+      const auto* duration = std::as_const(reg).tryGet<db::Duration>(block);
       const double d =
           duration != nullptr && std::isfinite(duration->value) && duration->value > 0.0 ? duration->value : 0.0;
       const int from = db::DesignBlockActions::getIndexInParent(entities, copy);
@@ -85,7 +85,7 @@ Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, boo
       const std::vector<Entity> children = reg.get<Children>(p).value;
       for (std::size_t i = from < 0 ? children.size() : static_cast<std::size_t>(from); i < children.size(); ++i) {
         const Entity child = children[i];
-        if (const auto* offset = reg.tryGet<db::TimeOffset>(child); offset != nullptr && d > 0.0) {
+        if (const auto* offset = std::as_const(reg).tryGet<db::TimeOffset>(child); offset != nullptr && d > 0.0) {
           reg.replace<db::TimeOffset>(child, db::TimeOffset{offset->value + d});
         }
       }

@@ -1,5 +1,7 @@
 #include "engine/scene/block_graph_resources.h"
 
+#include <utility>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
@@ -19,13 +21,13 @@ void forEachBlockInGraph(core::ServiceRegistry& services, ecs::Entity block,
   };
   visitLive(block);
   if (!registry.valid(block)) return;
-  if (const auto* fill = registry.tryGet<designblocks::Fill>(block)) visitLive(fill->value);
-  if (const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block)) visitLive(shape->value);
-  if (const auto* effects = registry.tryGet<designblocks::DesignBlockEffectsStack>(block)) {
+  if (const auto* fill = std::as_const(registry).tryGet<designblocks::Fill>(block)) visitLive(fill->value);
+  if (const auto* shape = std::as_const(registry).tryGet<designblocks::DesignBlockShape>(block)) visitLive(shape->value);
+  if (const auto* effects = std::as_const(registry).tryGet<designblocks::DesignBlockEffectsStack>(block)) {
     const std::vector<ecs::Entity> stack = effects->effects;
     for (const ecs::Entity effect : stack) visitLive(effect);
   }
-  if (const auto* animations = registry.tryGet<animation::BlockAnimations>(block)) {
+  if (const auto* animations = std::as_const(registry).tryGet<animation::BlockAnimations>(block)) {
     const animation::BlockAnimations copy = *animations;
     visitLive(copy.in);
     visitLive(copy.loop);
@@ -36,7 +38,7 @@ void forEachBlockInGraph(core::ServiceRegistry& services, ecs::Entity block,
 void iterateBlockResources(core::ServiceRegistry& services, ecs::Entity block, const ResourceReadFn& read,
                            const ResourceRewriteFn& rewrite) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  const auto* type = entities.registry.tryGet<designblocks::DesignBlockType>(block);
+  const auto* type = std::as_const(entities.registry).tryGet<designblocks::DesignBlockType>(block);
   if (type == nullptr) return;
   auto& blockType = services.get<designblocks::DesignBlocksRegistry>().get(type->key);
   blockType.iterateResources(entities, block, read, rewrite);

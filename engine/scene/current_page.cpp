@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/base/block_geometry.h"
@@ -36,7 +37,7 @@ using ecs::Entity;
 namespace {
 
 bool isCandidatePage(const ecs::Registry& reg, Entity page, Entity scene) {
-  const auto* ref = reg.tryGet<SceneRef>(page);
+  const auto* ref = std::as_const(reg).tryGet<SceneRef>(page);
   if (ref == nullptr || ref->value != scene) return false;
   return !reg.anyOf<db::HiddenTag, db::ExcludedInCurrentPlaybackFrameTag, db::GeneratedDesignBlockTag>(page);
 }
@@ -69,8 +70,8 @@ Entity pageOf(const ecs::Registry& reg, Entity block) {
   Entity e = block;
   for (int guard = 0; guard < 4096 && reg.valid(e); ++guard) {
     if (reg.allOf<db::Page>(e)) return e;
-    if (const auto* ref = reg.tryGet<db::PageRef>(e)) return ref->value;
-    const auto* parent = reg.tryGet<Parent>(e);
+    if (const auto* ref = std::as_const(reg).tryGet<db::PageRef>(e)) return ref->value;
+    const auto* parent = std::as_const(reg).tryGet<Parent>(e);
     if (parent == nullptr) return ecs::nullEntity;
     e = parent->value;
   }

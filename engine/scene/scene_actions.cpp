@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
@@ -67,7 +68,7 @@ std::optional<types::StackAxis> axisOf(types::SceneLayout layout) {
 }
 
 bool hasBlockTypeKey(const ecs::Registry& reg, Entity e, std::string_view key) {
-  const auto* type = reg.tryGet<db::DesignBlockType>(e);
+  const auto* type = std::as_const(reg).tryGet<db::DesignBlockType>(e);
   return type != nullptr && std::string_view(type->key) == key;
 }
 
@@ -81,7 +82,7 @@ Entity SceneActions::createStack(core::ServiceRegistry& services, Entity parent,
 void SceneActions::addPageToScene(entities::SceneEntitiesService& entities, const Entity& scene, const Entity& page) {
   const auto& reg = entities.registry;
   Entity parent = scene;
-  const auto* props = reg.tryGet<db::SceneProps>(scene);
+  const auto* props = std::as_const(reg).tryGet<db::SceneProps>(scene);
   if (props != nullptr && props->layout != types::SceneLayout::Free) {
     std::vector<Entity> children;
     db::DesignBlockUtils::collectChildren(scene, entities, false, false, children);
@@ -161,7 +162,7 @@ Result<void> SceneActions::convertToDesignUnit(core::ServiceRegistry& services, 
   auto& reg = entities.registry;
   const Entity scene = findRootScene(entities);
   if (isNullId(scene) || !reg.valid(scene)) return Error(ErrorId::SCENE_NOT_VALID);
-  const auto* props = reg.tryGet<db::SceneProps>(scene);
+  const auto* props = std::as_const(reg).tryGet<db::SceneProps>(scene);
   if (props == nullptr) return Error(ErrorId::SCENE_NOT_VALID);
   const types::DesignUnit old = props->designUnit;
   if (old == unit) return {};
@@ -184,7 +185,7 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& reg = entities.registry;
   if (isNullId(scene) || !reg.valid(scene)) return Error(ErrorId::SCENE_ENTITY_INVALID);
-  const auto* props = reg.tryGet<db::SceneProps>(scene);
+  const auto* props = std::as_const(reg).tryGet<db::SceneProps>(scene);
   if (props == nullptr) return Error(ErrorId::SCENE_ENTITY_NOT_A_SCENE);
   const types::SceneLayout old = props->layout;
   if (old == layout) return {};
@@ -197,7 +198,7 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   for (const Entity child : sceneChildren) {
     if (!hasBlockTypeKey(reg, child, kStackTypeKey)) continue;
     stack = child;
-    if (const auto* s = reg.tryGet<db::Stack>(child)) {
+    if (const auto* s = std::as_const(reg).tryGet<db::Stack>(child)) {
       stackSpacing = s->spacing;
       stackInScreenspace = s->spacingInScreenspace;
     }
@@ -208,7 +209,7 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   std::vector<Entity> pages;
   const Entity pageContainer = old == types::SceneLayout::Free ? scene : stack;
   if (!isNullId(pageContainer)) {
-    if (const auto* children = reg.tryGet<Children>(pageContainer)) {
+    if (const auto* children = std::as_const(reg).tryGet<Children>(pageContainer)) {
       for (const Entity child : children->value) {
         if (hasBlockTypeKey(reg, child, kPageTypeKey) && !reg.allOf<db::GeneratedDesignBlockTag>(child)) {
           pages.push_back(child);

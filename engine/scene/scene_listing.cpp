@@ -1,6 +1,7 @@
 #include "engine/scene/scene_listing.h"
 
 #include <deque>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -38,7 +39,7 @@ namespace {
 
 // The block's parent when that parent is a group, else null.
 Entity groupOf(const ecs::Registry& reg, Entity e) {
-  const auto* parent = reg.tryGet<scene::Parent>(e);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(e);
   if (parent == nullptr || !reg.allOf<db::Group>(parent->value)) return ecs::nullEntity;
   return parent->value;
 }
@@ -65,7 +66,7 @@ std::vector<GetAllResultItem> listSceneBlocks(core::ServiceRegistry& services) {
     work.pop_front();
     const bool permitted = !reg.anyOf<db::DisableSelectionTag, db::HiddenTag>(e) &&
                            db::isAllowedByScope(sceneEntities, settings, "editor/select", e);
-    const auto* type = reg.tryGet<db::DesignBlockType>(e);
+    const auto* type = std::as_const(reg).tryGet<db::DesignBlockType>(e);
     items.push_back(GetAllResultItem{e, type != nullptr ? type->key : std::string(),
                                      permitted && groupOf(reg, e) == contextGroup});
     std::vector<Entity> children;

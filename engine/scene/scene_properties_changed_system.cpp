@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <vector>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
@@ -32,10 +33,10 @@ void ScenePropertiesChangedSystem::update(core::ServiceRegistry& services) const
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     const ecs::Entity scene = *it;
     if (!registry.valid(scene)) continue;
-    const auto* props = registry.tryGet<designblocks::SceneProps>(scene);
+    const auto* props = std::as_const(registry).tryGet<designblocks::SceneProps>(scene);
     if (!props) continue;
     const designblocks::PreviousSceneProps current{props->designUnit, props->dpi, props->pixelScaleFactor};
-    const auto* previous = registry.tryGet<designblocks::PreviousSceneProps>(scene);
+    const auto* previous = std::as_const(registry).tryGet<designblocks::PreviousSceneProps>(scene);
     // Only a change between two usable resolutions rescales: a DPI of zero,
     // below zero, infinite or NaN on either side would give a factor that
     // destroys the sizes.

@@ -52,7 +52,7 @@ constexpr std::string_view kStackKey = "//velmar.qor/stack";
 constexpr std::string_view kCameraKey = "//velmar.qor/camera";
 
 bool hasTypeKey(const ecs::Registry& reg, Entity e, std::string_view key) {
-  const auto* type = reg.tryGet<db::DesignBlockType>(e);
+  const auto* type = std::as_const(reg).tryGet<db::DesignBlockType>(e);
   return type != nullptr && std::string_view(type->key) == key;
 }
 
@@ -81,7 +81,7 @@ bool hasArea(const db::BoundingBox& box) { return box.max.x > box.min.x && box.m
 // camera pixels, `cameraMatrix` mapping world to camera pixels.
 bool pointInFrame(const ecs::Registry& reg, const db::DesignBlockFrame& frame, Entity block,
                   const glm::mat4& cameraMatrix, const glm::vec2& point) {
-  const auto& world = reg.get<LocalToWorld>(block);
+  const auto& world = std::as_const(reg).get<LocalToWorld>(block);
   const glm::vec4 q = types::invertTransform(cameraMatrix * world.value) * glm::vec4(point.x, point.y, 0.0f, 1.0f);
   // Comparisons with NaN fail, so a coordinate that is not a number is
   // outside.
@@ -119,31 +119,31 @@ glm::mat4 getCameraMatrix(const SceneEntitiesService& entities, Entity scene, En
   const auto& reg = entities.registry;
   if (isNullId(camera)) camera = findCameraOfScene(entities, scene);
   if (isNullId(camera) || !reg.valid(camera)) return glm::mat4(1.0f);
-  const auto* props = reg.tryGet<db::Camera>(camera);
+  const auto* props = std::as_const(reg).tryGet<db::Camera>(camera);
   if (props == nullptr) return glm::mat4(1.0f);
   glm::mat4 view(1.0f);
-  if (const auto* world = reg.tryGet<LocalToWorld>(camera)) view = types::invertTransform(world->value);
+  if (const auto* world = std::as_const(reg).tryGet<LocalToWorld>(camera)) view = types::invertTransform(world->value);
   return editor::getCameraProjection(*props) * view;
 }
 
 glm::mat4 getAncestorWorldMatrix(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
-  const auto* parent = reg.tryGet<Parent>(block);
+  const auto* parent = std::as_const(reg).tryGet<Parent>(block);
   if (parent == nullptr) return glm::mat4(1.0f);
   Entity a = parent->value;
   while (reg.anyOf<db::Group, db::Track>(a)) {
-    const auto* up = reg.tryGet<Parent>(a);
+    const auto* up = std::as_const(reg).tryGet<Parent>(a);
     if (up == nullptr) return glm::mat4(1.0f);
     a = up->value;
   }
   if (isNullId(a)) return glm::mat4(1.0f);
-  const auto* world = reg.tryGet<LocalToWorld>(a);
+  const auto* world = std::as_const(reg).tryGet<LocalToWorld>(a);
   return world != nullptr ? world->value : glm::mat4(1.0f);
 }
 
 Entity getSceneOf(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
-  if (const auto* ref = reg.tryGet<SceneRef>(block)) return ref->value;
+  if (const auto* ref = std::as_const(reg).tryGet<SceneRef>(block)) return ref->value;
   if (reg.allOf<SceneTag>(block)) return block;
   return ecs::nullEntity;
 }
@@ -168,7 +168,7 @@ Entity findRootStack(const SceneEntitiesService& entities) {
   const auto& reg = entities.registry;
   const Entity root = findRootScene(entities);
   if (isNullId(root)) return ecs::nullEntity;
-  const auto* children = reg.tryGet<Children>(root);
+  const auto* children = std::as_const(reg).tryGet<Children>(root);
   if (children == nullptr) return ecs::nullEntity;
   const std::vector<Entity> list = children->value;
   for (const Entity child : list) {
@@ -183,9 +183,9 @@ std::vector<Entity> getAllPages(const SceneEntitiesService& entities) {
   const auto* tags = reg.findStorage<db::PageTag>();
   if (tags == nullptr || tags->size() == 0) return pages;
   const Entity newest = tags->at(tags->size() - 1);
-  const auto* parent = reg.tryGet<Parent>(newest);
+  const auto* parent = std::as_const(reg).tryGet<Parent>(newest);
   if (parent == nullptr) return pages;
-  const auto* children = reg.tryGet<Children>(parent->value);
+  const auto* children = std::as_const(reg).tryGet<Children>(parent->value);
   if (children == nullptr) return pages;
   for (const Entity child : children->value) {
     if (reg.allOf<db::PageTag>(child)) pages.push_back(child);
@@ -223,9 +223,9 @@ void visitAllHierarchies(const SceneEntitiesService& entities, const HierarchyVi
 
 std::vector<Entity> getSiblings(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
-  const auto* parent = reg.tryGet<Parent>(block);
+  const auto* parent = std::as_const(reg).tryGet<Parent>(block);
   if (parent == nullptr) return {block};
-  const auto* children = reg.tryGet<Children>(parent->value);
+  const auto* children = std::as_const(reg).tryGet<Children>(parent->value);
   if (children == nullptr) return {};
   const auto keep = [&reg](Entity c) { return !reg.allOf<db::GeneratedDesignBlockTag>(c); };
   std::vector<Entity> siblings;
@@ -243,7 +243,7 @@ std::unordered_set<Entity> collectDescendantsAndGenerated(const SceneEntitiesSer
   std::unordered_set<Entity> result;
   std::vector<Entity> level;
   const auto appendChildren = [&reg](Entity e, std::vector<Entity>& out) {
-    if (const auto* children = reg.tryGet<Children>(e)) {
+    if (const auto* children = std::as_const(reg).tryGet<Children>(e)) {
       out.insert(out.end(), children->value.begin(), children->value.end());
     }
   };
@@ -369,9 +369,9 @@ db::BoundingBox getSceneContentBounds(const SceneEntitiesService& entities, Enti
   const Entity camera = findCameraOfScene(entities, scene);
   if (isNullId(camera) || !reg.valid(camera)) return {};
   std::vector<Entity> list;
-  const auto* props = reg.tryGet<db::SceneProps>(scene);
+  const auto* props = std::as_const(reg).tryGet<db::SceneProps>(scene);
   if (props == nullptr || props->layout != types::SceneLayout::Free) {
-    const auto* children = reg.tryGet<Children>(scene);
+    const auto* children = std::as_const(reg).tryGet<Children>(scene);
     if (children == nullptr) return {};
     Entity stack = ecs::nullEntity;
     for (const Entity child : children->value) {
@@ -404,7 +404,7 @@ float getRootSceneCameraPixelRatio(const SceneEntitiesService& entities) {
 }
 
 Entity findCameraOfBlockScene(const SceneEntitiesService& entities, Entity block) {
-  const auto* ref = entities.registry.tryGet<SceneRef>(block);
+  const auto* ref = std::as_const(entities.registry).tryGet<SceneRef>(block);
   if (ref == nullptr) return ecs::nullEntity;
   return findCameraOfScene(entities, ref->value);
 }
@@ -437,7 +437,7 @@ std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities
   std::vector<Entity> list;
   collectHitTestableDescendants(entities, laidOut, root, list);
   const auto order = [&reg](Entity e) {
-    const auto* sorting = reg.tryGet<GlobalSortingOrder>(e);
+    const auto* sorting = std::as_const(reg).tryGet<GlobalSortingOrder>(e);
     return sorting != nullptr ? sorting->value : 0;
   };
   std::sort(list.begin(), list.end(), [&order](Entity a, Entity b) { return order(a) > order(b); });
@@ -454,7 +454,7 @@ void collectHitTestableDescendants(const SceneEntitiesService& entities, const d
                                    Entity block, std::vector<Entity>& out) {
   const auto& reg = entities.registry;
   if (!reg.valid(block)) return;
-  const auto* children = reg.tryGet<Children>(block);
+  const auto* children = std::as_const(reg).tryGet<Children>(block);
   if (children == nullptr) return;
   const std::vector<Entity> list = children->value;
   for (const Entity v : list) {
@@ -462,7 +462,7 @@ void collectHitTestableDescendants(const SceneEntitiesService& entities, const d
                   db::DisableSelectionTag>(v)) {
       continue;
     }
-    if (const auto* opacity = reg.tryGet<types::Opacity>(v); opacity != nullptr && opacity->value <= 0.0f) continue;
+    if (const auto* opacity = std::as_const(reg).tryGet<types::Opacity>(v); opacity != nullptr && opacity->value <= 0.0f) continue;
     utils::withStackRoom([&] { collectHitTestableDescendants(entities, laidOut, v, out); });
     if (!laidOut.laidOut(v) || !reg.allOf<db::DesignBlockTag>(v)) continue;
     if (reg.anyOf<db::PageTag, SceneTag, hittest::HitTestChildrenOnlyTag>(v)) continue;

@@ -23,7 +23,7 @@ constexpr std::size_t kNoPage = static_cast<std::size_t>(-1);
 // The number `e` holds, or -1.
 std::int32_t numberOf(const ecs::Registry& registry, ecs::Entity e) {
   if (!registry.valid(e)) return -1;
-  const auto* order = registry.tryGet<GlobalSortingOrder>(e);
+  const auto* order = std::as_const(registry).tryGet<GlobalSortingOrder>(e);
   return order != nullptr ? order->value : -1;
 }
 
@@ -92,11 +92,11 @@ bool orderOfPage(const ecs::Registry& registry, SortingOrderScratch& scratch, ec
     const ecs::Entity e = stack.back();
     stack.pop_back();
     scratch.fresh.push_back(e);
-    const auto* children = registry.tryGet<Children>(e);
+    const auto* children = std::as_const(registry).tryGet<Children>(e);
     if (children == nullptr) continue;
     scratch.bottomChildren.clear();
     for (auto it = children->value.rbegin(); it != children->value.rend(); ++it) {
-      const auto* common = registry.tryGet<designblocks::CommonDesignBlockProps>(*it);
+      const auto* common = std::as_const(registry).tryGet<designblocks::CommonDesignBlockProps>(*it);
       if (common != nullptr && common->alwaysOnTop) return false;
       if (common != nullptr && common->alwaysOnBottom) {
         scratch.bottomChildren.push_back(*it);
@@ -193,7 +193,7 @@ std::size_t accountLeavers(const ecs::Registry& registry, SortingOrderScratch& s
     seen.add(e);
     scratch.leavers.push_back(e);
     ++count;
-    if (const auto* children = registry.tryGet<Children>(e)) {
+    if (const auto* children = std::as_const(registry).tryGet<Children>(e)) {
       stack.insert(stack.end(), children->value.begin(), children->value.end());
     }
   }
@@ -401,7 +401,7 @@ void noteNumbering(const ecs::Registry& registry, SortingOrderScratch& scratch) 
   scratch.counts.clear();
   scratch.end = scratch.total;
   if (scratch.culled || scratch.scene == ecs::nullEntity) return;
-  if (const auto* children = registry.tryGet<Children>(scratch.scene)) scratch.pages = children->value;
+  if (const auto* children = std::as_const(registry).tryGet<Children>(scratch.scene)) scratch.pages = children->value;
   for (const ecs::Entity page : scratch.pages) scratch.starts.push_back(numberOf(registry, page));
   // Numbered one after another: each page's blocks reach the next page's start.
   for (std::size_t i = 0; i < scratch.starts.size(); ++i) {

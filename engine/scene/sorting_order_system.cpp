@@ -90,7 +90,7 @@ void SortingOrderSystem::update(core::ServiceRegistry& services) const {
   for (const ecs::Entity sceneEntity : scenes) {
     auto& stack = scratch.stack;
     stack.clear();
-    const auto* sceneChildren = registry.tryGet<Children>(sceneEntity);
+    const auto* sceneChildren = std::as_const(registry).tryGet<Children>(sceneEntity);
     if (sceneChildren == nullptr) continue;
     stack.assign(sceneChildren->value.rbegin(), sceneChildren->value.rend());
     std::int32_t n = 0;
@@ -102,12 +102,12 @@ void SortingOrderSystem::update(core::ServiceRegistry& services) const {
       registry.get<GlobalSortingOrder>(e).value = n++;
       mark(scratch.numbered, e);
       if (culled && registry.allOf<designblocks::PageTag>(e) && !culling->isVisible(e)) continue;
-      const auto* children = registry.tryGet<Children>(e);
+      const auto* children = std::as_const(registry).tryGet<Children>(e);
       if (children == nullptr) continue;
       scratch.topChildren.clear();
       scratch.bottomChildren.clear();
       for (auto it = children->value.rbegin(); it != children->value.rend(); ++it) {
-        const auto* common = registry.tryGet<designblocks::CommonDesignBlockProps>(*it);
+        const auto* common = std::as_const(registry).tryGet<designblocks::CommonDesignBlockProps>(*it);
         if (common != nullptr && common->alwaysOnTop) {
           scratch.topChildren.push_back(*it);
         } else if (common != nullptr && common->alwaysOnBottom) {

@@ -18,7 +18,7 @@ std::size_t ancestorCount(const ecs::Registry& registry, ecs::Entity block) {
   // A tree has fewer ancestors than blocks; the bound keeps a broken chain
   // of parents from looping.
   for (std::size_t steps = registry.alive(); steps > 0; --steps) {
-    const auto* parent = registry.tryGet<scene::Parent>(block);
+    const auto* parent = std::as_const(registry).tryGet<scene::Parent>(block);
     if (parent == nullptr || !registry.valid(parent->value)) break;
     ++ancestors;
     block = parent->value;
@@ -33,7 +33,7 @@ DeepestBlock deepestBelow(const ecs::Registry& registry, ecs::Entity block) {
     const auto [at, levels] = open.back();
     open.pop_back();
     if (levels > deepest.levels) deepest = {at, levels};
-    const auto* children = registry.tryGet<scene::Children>(at);
+    const auto* children = std::as_const(registry).tryGet<scene::Children>(at);
     if (children == nullptr) continue;
     // Pushed last to first, so that of equally deep blocks the first in
     // the tree's order is named.
@@ -66,7 +66,7 @@ std::optional<Error> checkPlacementDepth(core::ServiceRegistry& services, ecs::E
   std::size_t ancestors = 0;
   for (ecs::Entity at = parent;; ++ancestors) {
     if (at == child) return std::nullopt;
-    const auto* up = registry.tryGet<scene::Parent>(at);
+    const auto* up = std::as_const(registry).tryGet<scene::Parent>(at);
     if (up == nullptr || !registry.valid(up->value) || ancestors > registry.alive()) break;
     at = up->value;
   }

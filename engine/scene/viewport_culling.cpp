@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/block_geometry.h"
@@ -25,7 +26,7 @@ namespace {
 using ecs::Entity;
 
 glm::vec2 cameraPositionOf(const ecs::Registry& registry, Entity camera) {
-  const auto* position = registry.tryGet<layout::Position>(camera);
+  const auto* position = std::as_const(registry).tryGet<layout::Position>(camera);
   if (position == nullptr) return {0.0f, 0.0f};
   return {position->left.unit == layout::LayoutUnit::DesignUnit ? position->left.value : 0.0f,
           position->top.unit == layout::LayoutUnit::DesignUnit ? position->top.value : 0.0f};
@@ -33,7 +34,7 @@ glm::vec2 cameraPositionOf(const ecs::Registry& registry, Entity camera) {
 
 Entity pageOf(const ecs::Registry& registry, Entity block) {
   if (registry.allOf<designblocks::PageTag>(block)) return block;
-  const auto* ref = registry.tryGet<designblocks::PageRef>(block);
+  const auto* ref = std::as_const(registry).tryGet<designblocks::PageRef>(block);
   return ref != nullptr ? ref->value : ecs::nullEntity;
 }
 
@@ -63,7 +64,7 @@ bool unchanged(const ViewportCullingService& culling, const ecs::Registry& regis
   if (culling.needsRecompute) return false;
   const Entity camera = culling.cameraEntity;
   if (scene::isNullId(camera) || !registry.valid(camera)) return false;
-  const auto* props = registry.tryGet<designblocks::Camera>(camera);
+  const auto* props = std::as_const(registry).tryGet<designblocks::Camera>(camera);
   if (props == nullptr) return false;
   const glm::vec2 position = cameraPositionOf(registry, camera);
   if (!(position.x == culling.cameraPosition.x) || !(position.y == culling.cameraPosition.y)) return false;
@@ -146,7 +147,7 @@ void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistr
     for (const Entity page : *pages) {
       ++culling.pageCount;
       const auto* frame = laidOut.frame(page);
-      const auto* world = registry.tryGet<scene::LocalToWorld>(page);
+      const auto* world = std::as_const(registry).tryGet<scene::LocalToWorld>(page);
       if (frame == nullptr || world == nullptr) {
         culling.visibleEntities.push_back(page);
         culling.needsRecompute = true;
@@ -187,7 +188,7 @@ void PageGeometryWatch::changed(ecs::Registry& registry, ecs::Entity entity) {
   if (!registry.allOf<designblocks::PageTag>(entity)) return;
   // Called as the pass writes a frame: the frame it reads is the pass's own.
   const auto* frame = designblocks::LaidOutScene::duringPass(registry).frame(entity);
-  const auto* world = registry.tryGet<scene::LocalToWorld>(entity);
+  const auto* world = std::as_const(registry).tryGet<scene::LocalToWorld>(entity);
   if (frame == nullptr || world == nullptr) return;
   const designblocks::BoundingBox box =
       designblocks::DesignBlockUtils::transformFrameBounds(world->value, *frame, glm::vec4(0.0f));

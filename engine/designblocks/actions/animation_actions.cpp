@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/designblocks/base/render_block_connections.h"
 #include "engine/model/animation/block_animation_records.h"
@@ -34,7 +35,7 @@ void setAnimation(entities::SceneEntitiesService& entities, ecs::Entity block, e
 }
 
 double durationOf(const ecs::Registry& registry, ecs::Entity e) {
-  const auto* d = registry.tryGet<Duration>(e);
+  const auto* d = std::as_const(registry).tryGet<Duration>(e);
   return d ? d->value : 0.0;
 }
 
@@ -91,7 +92,7 @@ void setDuration(entities::SceneEntitiesService& entities, ecs::Entity block, do
     return;
   }
 
-  const auto* animations = registry.tryGet<BlockAnimations>(block);
+  const auto* animations = std::as_const(registry).tryGet<BlockAnimations>(block);
   if (!animations) return;
   const BlockAnimations places = *animations;
   const bool hasIn = registry.valid(places.in) && registry.allOf<Duration>(places.in);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
@@ -28,7 +29,7 @@ types::Color defaultLineColor() { return types::makeSRGBColor(0.0f, 0.0f, 0.0f, 
 
 bool isLine(const ecs::Registry& registry, ecs::Entity block) {
   if (!registry.valid(block)) return false;
-  const auto* shape = registry.tryGet<DesignBlockShape>(block);
+  const auto* shape = std::as_const(registry).tryGet<DesignBlockShape>(block);
   return shape && registry.valid(shape->value) && registry.allOf<LineShape>(shape->value);
 }
 
@@ -48,7 +49,7 @@ void setFill(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::E
     registry.patch<RenderBlockConnections>(fill, [block](RenderBlockConnections& c) { c.connections.insert(block); });
   }
   if (!registry.allOf<LineOriginMarker>(block) || !registry.valid(fill)) return;
-  if (const auto* solid = registry.tryGet<SolidColor>(fill)) {
+  if (const auto* solid = std::as_const(registry).tryGet<SolidColor>(fill)) {
     if (!registry.get<Fill>(block).enabled) return;
     const types::Color color = solid->value;
     if (registry.allOf<types::Stroke>(block)) {
@@ -58,7 +59,7 @@ void setFill(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::E
     return;
   }
   setFillEnabled(registry, block, true);
-  const auto* gradient = registry.tryGet<types::GradientBase>(fill);
+  const auto* gradient = std::as_const(registry).tryGet<types::GradientBase>(fill);
   if (registry.allOf<types::Stroke>(block) && gradient && !gradient->colorStops.empty()) {
     const types::Color first = gradient->colorStops.front().color;
     registry.patch<types::Stroke>(block, [&](types::Stroke& s) { s.color = first; });
@@ -67,7 +68,7 @@ void setFill(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::E
 
 bool hasEnabledNonSolidFill(entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Registry& registry = entities.registry;
-  const auto* fill = registry.tryGet<Fill>(block);
+  const auto* fill = std::as_const(registry).tryGet<Fill>(block);
   return fill && fill->enabled && registry.valid(fill->value) && !registry.allOf<SolidColor>(fill->value);
 }
 
@@ -81,12 +82,12 @@ std::pair<float, float> getBlockSize(entities::SceneEntitiesService& entities, e
   const ecs::Registry& registry = entities.registry;
   float width = 0.0f;
   float height = 0.0f;
-  if (const auto* size = registry.tryGet<layout::Size>(block)) {
+  if (const auto* size = std::as_const(registry).tryGet<layout::Size>(block)) {
     if (size->width.unit == layout::LayoutUnit::DesignUnit) width = size->width.value;
     if (size->height.unit == layout::LayoutUnit::DesignUnit) height = size->height.value;
     if (width > 0.0f && height > 0.0f) return {width, height};
   }
-  if (const auto* frame = registry.tryGet<DesignBlockFrame>(block)) {
+  if (const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(block)) {
     if (!(width > 0.0f)) width = frame->dimensions.x;
     if (!(height > 0.0f)) height = frame->dimensions.y;
   }
@@ -97,7 +98,7 @@ void convertToLine(entities::SceneEntitiesService& entities, ecs::Entity block, 
   ecs::Registry& registry = entities.registry;
   if (!registry.valid(block)) return;
   registry.getOrEmplace<LineOriginMarker>(block);
-  if (const auto* stroke = registry.tryGet<types::Stroke>(block); stroke && stroke->enabled) {
+  if (const auto* stroke = std::as_const(registry).tryGet<types::Stroke>(block); stroke && stroke->enabled) {
     if (stroke->position != types::StrokePosition::Center) {
       registry.patch<types::Stroke>(block, [](types::Stroke& s) { s.position = types::StrokePosition::Center; });
     }
@@ -105,10 +106,10 @@ void convertToLine(entities::SceneEntitiesService& entities, ecs::Entity block, 
   }
 
   types::Color color = defaultLineColor();
-  if (const auto* fill = registry.tryGet<Fill>(block); fill && registry.valid(fill->value)) {
-    if (const auto* solid = registry.tryGet<SolidColor>(fill->value)) {
+  if (const auto* fill = std::as_const(registry).tryGet<Fill>(block); fill && registry.valid(fill->value)) {
+    if (const auto* solid = std::as_const(registry).tryGet<SolidColor>(fill->value)) {
       color = solid->value;
-    } else if (const auto* gradient = registry.tryGet<types::GradientBase>(fill->value);
+    } else if (const auto* gradient = std::as_const(registry).tryGet<types::GradientBase>(fill->value);
                gradient && !gradient->colorStops.empty()) {
       color = gradient->colorStops.front().color;
     }
@@ -168,11 +169,11 @@ void setShape(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
   if (!registry.valid(block)) return;
   registry.remove<LineOriginMarker>(block);
   std::optional<types::Color> remembered;
-  if (const auto* stroke = registry.tryGet<types::Stroke>(block)) {
+  if (const auto* stroke = std::as_const(registry).tryGet<types::Stroke>(block)) {
     if (stroke->enabled) remembered = stroke->color;
     registry.patch<types::Stroke>(block, [](types::Stroke& s) { s.enabled = false; });
   }
-  if (const auto* fill = registry.tryGet<Fill>(block)) {
+  if (const auto* fill = std::as_const(registry).tryGet<Fill>(block)) {
     const ecs::Entity fillBlock = fill->value;
     if (remembered && registry.valid(fillBlock) && registry.allOf<SolidColor>(fillBlock)) {
       registry.patch<SolidColor>(fillBlock, [&](SolidColor& c) { c.value = *remembered; });

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
@@ -72,7 +73,7 @@ bool near(float a, float b, float tolerance) { return std::abs(a - b) < toleranc
 bool markAutoExtentForLayout(entities::SceneEntitiesService& entities, entities::MainEntitiesService& main,
                              ecs::Entity block, bool width) {
   ecs::Registry& registry = entities.registry;
-  const auto* size = registry.tryGet<layout::Size>(block);
+  const auto* size = std::as_const(registry).tryGet<layout::Size>(block);
   if (!size) return false;
   const layout::LayoutValue& value = width ? size->width : size->height;
   if (value.unit != layout::LayoutUnit::Auto || !registry.allOf<Text>(block)) return false;
@@ -95,19 +96,19 @@ bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entit
   const ecs::Registry& registry = entities.registry;
   if (!registry.valid(block) || !registry.valid(parent) || !registry.valid(scene)) return false;
   if (registry.allOf<PageTag>(block) || !registry.allOf<DesignBlockFrame, layout::Position>(block)) return false;
-  const auto* size = registry.tryGet<layout::Size>(block);
+  const auto* size = std::as_const(registry).tryGet<layout::Size>(block);
   if (!size || size->width.unit != layout::LayoutUnit::DesignUnit ||
       size->height.unit != layout::LayoutUnit::DesignUnit) {
     return false;
   }
-  const auto* margin = registry.tryGet<layout::Margin>(parent);
+  const auto* margin = std::as_const(registry).tryGet<layout::Margin>(parent);
   const layout::Margin m = margin ? *margin : layout::Margin{};
-  const auto* parentSize = registry.tryGet<layout::Size>(parent);
+  const auto* parentSize = std::as_const(registry).tryGet<layout::Size>(parent);
   const float w = parentSize ? parentSize->width.value : 0.0f;
   const float h = parentSize ? parentSize->height.value : 0.0f;
 
   float pixel = 1.0f;
-  if (const auto* props = registry.tryGet<SceneProps>(scene)) {
+  if (const auto* props = std::as_const(registry).tryGet<SceneProps>(scene)) {
     // A DPI that is not a positive finite number counts as one pixel per unit.
     const bool usableDpi = std::isfinite(props->dpi) && props->dpi > 0.0f;
     if (usableDpi && props->designUnit == types::DesignUnit::Inch) pixel = 1.0f / props->dpi;
@@ -115,7 +116,7 @@ bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entit
   }
   const float tolerance = std::min({pixel, 0.001f * w, 0.001f * h});
 
-  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  const auto* local = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   const BoundingBox bounds = transformFrameBounds(local ? local->value : glm::mat4(1.0f),
                                                   registry.get<DesignBlockFrame>(block), glm::vec4(0.0f));
   const bool covers = (near(bounds.min.x, 0.0f, tolerance) || near(bounds.min.x, -m.left, tolerance)) &&
@@ -123,7 +124,7 @@ bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entit
                       (near(bounds.max.x, w, tolerance) || near(bounds.max.x, w + m.right, tolerance)) &&
                       (near(bounds.max.y, h, tolerance) || near(bounds.max.y, h + m.bottom, tolerance));
   if (!covers) return false;
-  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(block)) {
+  if (const auto* rotation = std::as_const(registry).tryGet<scene::EulerRotation>(block)) {
     constexpr float kQuarter = std::numbers::pi_v<float> / 2.0f;
     if (!(std::abs(rotation->value.x) < 1e-5f) || !(std::abs(rotation->value.y) < 1e-5f)) return false;
     const float z = std::abs(rotation->value.z);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/common.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/media/video_load_service.h"
@@ -108,11 +109,11 @@ std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& services,
                                               const entities::SceneEntitiesService& entities, ecs::Entity fill,
                                               const designblocks::DesignBlockFrame& frame) {
   const auto& registry = entities.registry;
-  if (const auto* image = registry.tryGet<designblocks::ImageFill>(fill)) return imageFillSize(services, *image);
-  if (const auto* video = registry.tryGet<designblocks::VideoFill>(fill)) {
+  if (const auto* image = std::as_const(registry).tryGet<designblocks::ImageFill>(fill)) return imageFillSize(services, *image);
+  if (const auto* video = std::as_const(registry).tryGet<designblocks::VideoFill>(fill)) {
     return videoFillSize(services, *video, registry.tryGet<designblocks::VideoFillSource>(fill));
   }
-  if (const auto* stream = registry.tryGet<designblocks::PixelStreamFill>(fill)) {
+  if (const auto* stream = std::as_const(registry).tryGet<designblocks::PixelStreamFill>(fill)) {
     const auto orientation = static_cast<std::uint32_t>(stream->orientation);
     if (!stream->image || orientation > 7) return std::nullopt;
     const auto size = positiveSize(float(stream->image->getWidth()), float(stream->image->getHeight()));
@@ -218,7 +219,7 @@ void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntiti
                           bool keepFlip, bool keepRotation) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || static_cast<std::uint8_t>(mode) > 2) return;
-  const auto* current = registry.tryGet<types::Crop>(block);
+  const auto* current = std::as_const(registry).tryGet<types::Crop>(block);
   const types::Crop previous = current ? *current : types::Crop{};
   types::Crop crop;
   if (keepFlip) {
@@ -226,15 +227,15 @@ void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntiti
     if (previous.scaleY < 0.0f) crop.scaleY = -1.0f;
   }
   if (keepRotation && std::isfinite(previous.rotation)) crop.rotation = previous.rotation;
-  const auto* fill = registry.tryGet<designblocks::Fill>(block);
+  const auto* fill = std::as_const(registry).tryGet<designblocks::Fill>(block);
   const ecs::Entity fillBlock = fill ? fill->value : ecs::nullEntity;
   if (registry.valid(fillBlock)) {
     const auto* frame = laidOut.frame(block);
     if (frame == nullptr) return;
     const auto source = layout::fillSourceDimensions(services, entities, fillBlock, *frame);
     if (source.has_value()) {
-      const auto* h = registry.tryGet<types::HorizontalContentFillAlignment>(block);
-      const auto* v = registry.tryGet<types::VerticalContentFillAlignment>(block);
+      const auto* h = std::as_const(registry).tryGet<types::HorizontalContentFillAlignment>(block);
+      const auto* v = std::as_const(registry).tryGet<types::VerticalContentFillAlignment>(block);
       const types::ContentFillMode fit =
           mode == types::ContentFillMode::Contain ? types::ContentFillMode::Contain : types::ContentFillMode::Cover;
       const types::Crop fitted = layout::contentFillCrop(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
@@ -69,7 +70,7 @@ void adjustCropToFillFrame(core::ServiceRegistry& services, entities::SceneEntit
   if (frame == nullptr) return;
   const glm::vec2 size(frame->dimensions.x, frame->dimensions.y);
   if (!(std::isfinite(size.x) && size.x > 0.0f && std::isfinite(size.y) && size.y > 0.0f)) return;
-  const auto* current = registry.tryGet<types::Crop>(block);
+  const auto* current = std::as_const(registry).tryGet<types::Crop>(block);
   const types::Crop old = current ? *current : types::Crop{};
 
   // A crop scaled (nearly) to nothing has no inverse: it starts over at

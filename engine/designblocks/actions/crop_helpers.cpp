@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -43,8 +44,8 @@ float uniformScale(const types::Crop& crop) { return std::min(std::abs(crop.scal
 
 bool isCroppable(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Registry& registry = entities.registry;
-  if (const auto* kind = registry.tryGet<DesignBlockKind>(block); kind && kind->value == "sticker") return false;
-  const auto* fill = registry.tryGet<Fill>(block);
+  if (const auto* kind = std::as_const(registry).tryGet<DesignBlockKind>(block); kind && kind->value == "sticker") return false;
+  const auto* fill = std::as_const(registry).tryGet<Fill>(block);
   if (registry.allOf<editor::CroppableTag>(block) && !fill) return true;
   return fill && registry.valid(fill->value) && registry.allOf<editor::CroppableTag>(fill->value);
 }
@@ -56,15 +57,15 @@ void adjustCropToFrameResize(core::ServiceRegistry& services, entities::SceneEnt
     return;
   }
   ecs::Registry& registry = entities.registry;
-  const auto* mode = registry.tryGet<types::ContentFillMode>(block);
-  const auto* cropPtr = registry.tryGet<types::Crop>(block);
-  const auto* fill = registry.tryGet<Fill>(block);
+  const auto* mode = std::as_const(registry).tryGet<types::ContentFillMode>(block);
+  const auto* cropPtr = std::as_const(registry).tryGet<types::Crop>(block);
+  const auto* fill = std::as_const(registry).tryGet<Fill>(block);
   if (!mode || !cropPtr || !fill || !isCroppable(entities, block)) return;
   if (*mode != types::ContentFillMode::Crop && *mode != types::ContentFillMode::Cover) return;
   const types::Crop crop = *cropPtr;
 
   DesignBlockFrame frame;
-  if (const auto* current = registry.tryGet<DesignBlockFrame>(block)) frame = *current;
+  if (const auto* current = std::as_const(registry).tryGet<DesignBlockFrame>(block)) frame = *current;
   const auto source = layout::fillSourceDimensions(services, entities, fill->value, frame);
   if (!source || !finitePositive(source->x) || !finitePositive(source->y)) return;
 
@@ -116,12 +117,12 @@ using designblocks::DesignBlockUtils::cropPlacement;
 using designblocks::DesignBlockUtils::uniformScale;
 
 bool cropIsDerived(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+  const auto* mode = std::as_const(registry).tryGet<types::ContentFillMode>(block);
   return registry.allOf<types::Crop>(block) && mode != nullptr && *mode != types::ContentFillMode::Crop;
 }
 
 float getCropScaleRatio(const entities::SceneEntitiesService& entities, ecs::Entity block) {
-  const auto* crop = entities.registry.tryGet<types::Crop>(block);
+  const auto* crop = std::as_const(entities.registry).tryGet<types::Crop>(block);
   return crop != nullptr ? uniformScale(*crop) : 1.0f;
 }
 

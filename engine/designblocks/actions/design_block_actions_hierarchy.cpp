@@ -36,7 +36,7 @@ bool isSelfOrDescendant(const Registry& reg, Entity candidate, Entity block) {
   Entity current = candidate;
   for (std::size_t steps = reg.alive() + 1; steps > 0; --steps) {
     if (current == block) return true;
-    const auto* parent = reg.tryGet<scene::Parent>(current);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(current);
     if (parent == nullptr) return false;
     current = parent->value;
   }
@@ -46,7 +46,7 @@ bool isSelfOrDescendant(const Registry& reg, Entity candidate, Entity block) {
 bool isAudioLike(const Registry& reg, Entity block) {
   if (reg.allOf<Audio>(block)) return true;
   if (!reg.allOf<Track>(block)) return false;
-  const auto* children = reg.tryGet<scene::Children>(block);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(block);
   return children != nullptr && !children->value.empty() && reg.allOf<Audio>(children->value.front());
 }
 
@@ -67,11 +67,11 @@ enum class Direction { Front, Back };
 // time, directly below (front) or above (back) the track.
 void leaveTrack(SceneEntitiesService& entities, Entity block, Direction direction) {
   auto& reg = entities.registry;
-  const auto* parent = reg.tryGet<scene::Parent>(block);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(block);
   if (parent == nullptr) return;
   const Entity track = parent->value;
   if (!reg.valid(track) || !reg.allOf<Track>(track)) return;
-  const auto* trackParent = reg.tryGet<scene::Parent>(track);
+  const auto* trackParent = std::as_const(reg).tryGet<scene::Parent>(track);
   if (trackParent == nullptr) return;
   const Entity target = trackParent->value;
   Entity moving = block;
@@ -83,7 +83,7 @@ void leaveTrack(SceneEntitiesService& entities, Entity block, Direction directio
 
 // The children list of the block's parent, or null when it has no parent.
 std::vector<Entity>* siblingsOf(Registry& reg, Entity block, Entity& parentOut) {
-  const auto* parent = reg.tryGet<scene::Parent>(block);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(block);
   if (parent == nullptr) return nullptr;
   parentOut = parent->value;
   auto* children = reg.tryGet<scene::Children>(parentOut);
@@ -94,7 +94,7 @@ bool skippedByStep(const SceneEntitiesService& entities, Entity block, Entity ot
   const auto& reg = entities.registry;
   if (isGenerated(reg, other)) return true;
   if (!haveSameStackingClass(entities, block, other)) return true;
-  const auto* children = reg.tryGet<scene::Children>(other);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(other);
   if (children != nullptr && children->value.empty() && reg.anyOf<Track, Group>(other)) return true;
   return false;
 }
@@ -163,7 +163,7 @@ void restack(SceneEntitiesService& entities, Entity block, Direction direction, 
 // reference for a block that changed pages.
 void setPageRef(Registry& reg, Entity block, Entity page) {
   if (page != ecs::nullEntity) {
-    const auto* kept = reg.tryGet<PageRef>(block);
+    const auto* kept = std::as_const(reg).tryGet<PageRef>(block);
     if (kept == nullptr || kept->value != page) reg.emplaceOrReplace<PageRef>(block, PageRef{page});
   } else {
     reg.remove<PageRef>(block);
@@ -180,9 +180,9 @@ void setSubtreeReferences(SceneEntitiesService& entities, Entity root, Entity sc
     Entity sceneAbove = sceneEntity;
     Entity pageAbove = page;
     if (visited != root) {
-      const auto* sceneRef = reg.tryGet<scene::SceneRef>(visitedParent);
+      const auto* sceneRef = std::as_const(reg).tryGet<scene::SceneRef>(visitedParent);
       sceneAbove = sceneRef != nullptr ? sceneRef->value : ecs::nullEntity;
-      const auto* pageRef = reg.tryGet<PageRef>(visitedParent);
+      const auto* pageRef = std::as_const(reg).tryGet<PageRef>(visitedParent);
       pageAbove = pageRef != nullptr ? pageRef->value : ecs::nullEntity;
     }
     if (reg.allOf<scene::SceneTag>(visited)) sceneAbove = visited;
@@ -202,7 +202,7 @@ void removeSceneReferences(SceneEntitiesService& entities, Entity block) {
   auto& reg = entities.registry;
   reg.remove<scene::SceneRef>(block);
   reg.remove<PageRef>(block);
-  if (const auto* parent = reg.tryGet<scene::Parent>(block)) {
+  if (const auto* parent = std::as_const(reg).tryGet<scene::Parent>(block)) {
     const Entity p = parent->value;
     if (reg.valid(p) && reg.allOf<scene::Children>(p)) {
       reg.patch<scene::Children>(p, [block](scene::Children& children) { eraseAll(children.value, block); });
@@ -237,7 +237,7 @@ Result<void> addToParent(SceneEntitiesService& entities, Entity child, Entity pa
   Entity sceneEntity = ecs::nullEntity;
   if (reg.allOf<scene::SceneTag>(parent)) {
     sceneEntity = parent;
-  } else if (const auto* ref = reg.tryGet<scene::SceneRef>(parent)) {
+  } else if (const auto* ref = std::as_const(reg).tryGet<scene::SceneRef>(parent)) {
     sceneEntity = ref->value;
   }
 
@@ -249,11 +249,11 @@ Result<void> addToParent(SceneEntitiesService& entities, Entity child, Entity pa
   } else {
     Entity current = parent;
     for (std::size_t steps = reg.alive() + 1; steps > 0; --steps) {
-      if (const auto* ref = reg.tryGet<PageRef>(current)) {
+      if (const auto* ref = std::as_const(reg).tryGet<PageRef>(current)) {
         page = ref->value;
         break;
       }
-      const auto* up = reg.tryGet<scene::Parent>(current);
+      const auto* up = std::as_const(reg).tryGet<scene::Parent>(current);
       if (up == nullptr) break;
       current = up->value;
       if (reg.allOf<Page>(current)) {
@@ -280,7 +280,7 @@ Result<void> addToParent(SceneEntitiesService& entities, Entity child, Entity pa
 
 void insertChild(SceneEntitiesService& entities, Entity child, int index, bool skipGenerated) {
   auto& reg = entities.registry;
-  const auto* parent = reg.tryGet<scene::Parent>(child);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(child);
   if (parent == nullptr) return;
   const Entity p = parent->value;
   auto* children = reg.tryGet<scene::Children>(p);
@@ -305,9 +305,9 @@ void insertChild(SceneEntitiesService& entities, Entity child, int index, bool s
 
 int getIndexInParent(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
-  const auto* parent = reg.tryGet<scene::Parent>(block);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(block);
   if (parent == nullptr) return -1;
-  const auto* children = reg.tryGet<scene::Children>(parent->value);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(parent->value);
   if (children == nullptr) return -1;
   const auto found = std::find(children->value.begin(), children->value.end(), block);
   return found == children->value.end() ? -1 : static_cast<int>(found - children->value.begin());
@@ -316,8 +316,8 @@ int getIndexInParent(const SceneEntitiesService& entities, Entity block) {
 void liftTimeOffset(SceneEntitiesService& entities, Entity& block, Entity oldParent) {
   auto& reg = entities.registry;
   if (!reg.allOf<Duration>(block)) return;
-  const auto* parentOffset = reg.tryGet<TimeOffset>(oldParent);
-  const auto* ownOffset = reg.tryGet<TimeOffset>(block);
+  const auto* parentOffset = std::as_const(reg).tryGet<TimeOffset>(oldParent);
+  const auto* ownOffset = std::as_const(reg).tryGet<TimeOffset>(block);
   // A start time that is not finite counts as 0.
   auto finiteOr0 = [](const TimeOffset* offset) {
     return offset != nullptr && std::isfinite(offset->value) ? offset->value : 0.0;
@@ -358,8 +358,8 @@ void sendBackward(SceneEntitiesService& entities, Entity block) {
 
 bool haveSameStackingClass(const SceneEntitiesService& entities, Entity a, Entity b) {
   const auto& reg = entities.registry;
-  const auto& pa = reg.get<CommonDesignBlockProps>(a);
-  const auto& pb = reg.get<CommonDesignBlockProps>(b);
+  const auto& pa = std::as_const(reg).get<CommonDesignBlockProps>(a);
+  const auto& pb = std::as_const(reg).get<CommonDesignBlockProps>(b);
   return pa.alwaysOnTop == pb.alwaysOnTop && pa.alwaysOnBottom == pb.alwaysOnBottom &&
          isAudioLike(reg, a) == isAudioLike(reg, b);
 }

@@ -1,6 +1,7 @@
 // Creation and destruction of blocks.
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
@@ -98,7 +99,7 @@ bool destroyBlock(core::ServiceRegistry& services, Entity block) {
   }
 
   if (reg.allOf<RenderBlockTag>(block)) {
-    if (const auto* connections = reg.tryGet<RenderBlockConnections>(block)) {
+    if (const auto* connections = std::as_const(reg).tryGet<RenderBlockConnections>(block)) {
       // Copied: clearing a reference raises events.
       const std::vector<Entity> users(connections->connections.begin(), connections->connections.end());
       for (const Entity user : users) clearReference(reg, block, user);

@@ -30,12 +30,12 @@ struct Placement {
 };
 
 double offsetOf(const ecs::Registry& registry, ecs::Entity e) {
-  const auto* offset = registry.tryGet<TimeOffset>(e);
+  const auto* offset = std::as_const(registry).tryGet<TimeOffset>(e);
   return offset ? offset->value : 0.0;
 }
 
 int indexIn(const ecs::Registry& registry, ecs::Entity parent, ecs::Entity child) {
-  const auto* children = registry.tryGet<scene::Children>(parent);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(parent);
   if (!children) return -1;
   const auto it = std::find(children->value.begin(), children->value.end(), child);
   return it == children->value.end() ? -1 : static_cast<int>(it - children->value.begin());
@@ -58,10 +58,10 @@ ecs::Entity group(core::ServiceRegistry& services, const std::vector<ecs::Entity
   for (ecs::Entity member : members) {
     if (!registry.allOf<Duration>(member)) continue;
     timed = true;
-    const auto* parent = registry.tryGet<scene::Parent>(member);
+    const auto* parent = std::as_const(registry).tryGet<scene::Parent>(member);
     if (!parent) continue;
     const ecs::Entity p = parent->value;
-    const auto* trackParent = registry.tryGet<scene::Parent>(p);
+    const auto* trackParent = std::as_const(registry).tryGet<scene::Parent>(p);
     if (registry.allOf<Track>(p) && trackParent) {
       const ecs::Entity q = trackParent->value;
       const int k = indexIn(registry, q, p);
@@ -83,11 +83,11 @@ ecs::Entity group(core::ServiceRegistry& services, const std::vector<ecs::Entity
   const ecs::Entity groupBlock = createBlock(services, kGroupTypeKey);
 
   std::vector<ecs::Entity> ordered;
-  if (const auto* firstParent = registry.tryGet<scene::Parent>(members.front())) {
+  if (const auto* firstParent = std::as_const(registry).tryGet<scene::Parent>(members.front())) {
     const ecs::Entity c = firstParent->value;
     (void)addToParent(entities, groupBlock, c);
     int count = 1;
-    if (const auto* children = registry.tryGet<scene::Children>(c)) {
+    if (const auto* children = std::as_const(registry).tryGet<scene::Children>(c)) {
       int lastIndex = -1;
       for (std::size_t i = 0; i < children->value.size(); ++i) {
         const ecs::Entity child = children->value[i];
@@ -121,7 +121,7 @@ ecs::Entity group(core::ServiceRegistry& services, const std::vector<ecs::Entity
     double end = std::numeric_limits<double>::lowest();
     for (ecs::Entity member : members) {
       const double t = offsetOf(registry, member);
-      const auto* d = registry.tryGet<Duration>(member);
+      const auto* d = std::as_const(registry).tryGet<Duration>(member);
       start = std::min(start, t);
       end = std::max(end, t + (d ? d->value : 0.0));
     }
@@ -148,7 +148,7 @@ void ungroup(core::ServiceRegistry& services, ecs::Entity groupBlock) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   ecs::Registry& registry = entities.registry;
   if (!registry.allOf<Group>(groupBlock)) return;
-  const auto* parent = registry.tryGet<scene::Parent>(groupBlock);
+  const auto* parent = std::as_const(registry).tryGet<scene::Parent>(groupBlock);
   if (!parent) return;
   ecs::Entity p = parent->value;
   std::vector<ecs::Entity> children;
@@ -162,7 +162,7 @@ void ungroup(core::ServiceRegistry& services, ecs::Entity groupBlock) {
     }
   }
   int k = getIndexInParent(entities, groupBlock);
-  const auto* trackParent = registry.tryGet<scene::Parent>(p);
+  const auto* trackParent = std::as_const(registry).tryGet<scene::Parent>(p);
   if (registry.allOf<Track>(p) && trackParent) {
     const ecs::Entity q = trackParent->value;
     for (ecs::Entity& child : children) liftTimeOffset(entities, child, p);

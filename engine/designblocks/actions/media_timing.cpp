@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
@@ -56,13 +57,13 @@ Result<void> notNumber(double seconds) {
 
 std::optional<std::string> mediumURI(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const auto& registry = entities.registry;
-  if (const auto* source = registry.tryGet<VideoFillSource>(block)) {
+  if (const auto* source = std::as_const(registry).tryGet<VideoFillSource>(block)) {
     if (!source->currentURI.empty()) return source->currentURI;
-    const auto* fill = registry.tryGet<VideoFill>(block);
+    const auto* fill = std::as_const(registry).tryGet<VideoFill>(block);
     if (fill == nullptr) return std::string();
     return fill->sourceSet.empty() ? fill->fileURI : fill->sourceSet.begin()->uri;
   }
-  if (const auto* audio = registry.tryGet<Audio>(block)) return audio->fileURI;
+  if (const auto* audio = std::as_const(registry).tryGet<Audio>(block)) return audio->fileURI;
   return std::nullopt;
 }
 
@@ -132,8 +133,8 @@ Result<double> getTrimLength(core::ServiceRegistry& services, ecs::Entity block)
 bool fitTrimToDuration(core::ServiceRegistry& services, ecs::Entity block, double seconds) {
   const auto& registry = sceneRegistry(services);
   ecs::Entity medium = block;
-  if (const auto* fill = registry.tryGet<Fill>(block); fill != nullptr && registry.valid(fill->value)) medium = fill->value;
-  const auto* control = registry.tryGet<PlaybackControl>(medium);
+  if (const auto* fill = std::as_const(registry).tryGet<Fill>(block); fill != nullptr && registry.valid(fill->value)) medium = fill->value;
+  const auto* control = std::as_const(registry).tryGet<PlaybackControl>(medium);
   if (control == nullptr || control->looping || !registry.allOf<Trim>(medium)) return false;
   (void)setTrimLength(services, medium, seconds);
   return true;
@@ -143,12 +144,12 @@ Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block) {
   auto total = totalDuration(services, block);
   if (!total.hasValue()) return total.error();
   auto& registry = sceneRegistry(services);
-  const auto& control = registry.get<PlaybackControl>(block);
+  const auto& control = std::as_const(registry).get<PlaybackControl>(block);
   if (control.looping) {
     registry.getOrEmplace<layout::NeedsLayoutTag>(block);
     return {};
   }
-  const auto* trim = registry.tryGet<Trim>(block);
+  const auto* trim = std::as_const(registry).tryGet<Trim>(block);
   const double length = trim != nullptr ? trim->length : 1.0;
   fitDurations(services, block, length * total.value() / double(control.speed));
   return {};

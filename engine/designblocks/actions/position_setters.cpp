@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+#include <utility>
 
 #include "engine/designblocks/base/block_tree.h"
 #include "engine/designblocks/base/world_transform.h"
@@ -88,7 +89,7 @@ bool edgeStaysFinite(const LayoutValue& edge, float delta, float extent) {
 }
 
 void syncLineStrokeWidth(ecs::Registry& registry, ecs::Entity block, float height) {
-  const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block);
+  const auto* shape = std::as_const(registry).tryGet<designblocks::DesignBlockShape>(block);
   if (shape == nullptr || !registry.valid(shape->value)) return;
   if (!registry.allOf<designblocks::LineShape>(shape->value)) return;
   if (!registry.allOf<types::Stroke>(block)) return;
@@ -101,7 +102,7 @@ void setEdge(entities::SceneEntitiesService& entities, const designblocks::LaidO
   if (!isLive(entities, block) || !std::isfinite(v)) return;
   auto& registry = entities.registry;
   if (registry.allOf<designblocks::Group>(block)) {
-    if (const auto* position = registry.tryGet<Position>(block)) {
+    if (const auto* position = std::as_const(registry).tryGet<Position>(block)) {
       glm::vec2 offset(0.0f);
       offset[axis] = v - (position->*near).value;
       moveBy(entities, laidOut, block, offset, false);
@@ -227,7 +228,7 @@ bool movesWithinFloats(const entities::SceneEntitiesService& entities, const des
     }
     return within;
   }
-  const auto* position = registry.tryGet<Position>(block);
+  const auto* position = std::as_const(registry).tryGet<Position>(block);
   if (position == nullptr) return true;
   if (offset.x != 0.0f && std::isfinite(offset.x)) {
     const float extent = referenceExtent(entities, laidOut, block, 0);

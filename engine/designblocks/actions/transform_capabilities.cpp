@@ -1,5 +1,7 @@
 #include "engine/designblocks/actions/transform_capabilities.h"
 
+#include <utility>
+
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/designblocks/base/scope_permissions.h"
 #include "engine/model/designblocks/block_flags.h"
@@ -22,10 +24,10 @@ TransformCapabilities getTransformCapabilities(entities::SceneEntitiesService& e
   }
 
   const bool locked = registry.allOf<TransformLockedTag>(block);
-  const auto* parent = registry.tryGet<scene::Parent>(block);
+  const auto* parent = std::as_const(registry).tryGet<scene::Parent>(block);
   const bool laidOut = parent && registry.valid(parent->value) && registry.allOf<ControlsChildLayoutTag>(parent->value);
   // Placed by the parent's layout: the position type, not the unit, decides.
-  const auto* position = registry.tryGet<layout::Position>(block);
+  const auto* position = std::as_const(registry).tryGet<layout::Position>(block);
   const bool relative = position && position->type == layout::PositionType::Relative;
 
   bool crop = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <utility>
 
 #include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/model/designblocks/block_flags.h"
@@ -62,11 +63,11 @@ BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entit
 BoundingBox getGlobalBoundingBox(const LaidOutScene& laidOut, Entity block, const SceneEntitiesService& entities,
                                  bool includeDecorations, bool includeMargins) {
   const auto& reg = entities.registry;
-  const auto* world = reg.tryGet<scene::LocalToWorld>(block);
+  const auto* world = std::as_const(reg).tryGet<scene::LocalToWorld>(block);
   const auto* frame = laidOut.frame(block);
   if (world == nullptr || frame == nullptr) return BoundingBox{};
   glm::vec4 outsets(0.0f);
-  const auto* page = reg.tryGet<Page>(block);
+  const auto* page = std::as_const(reg).tryGet<Page>(block);
   if (includeMargins && page != nullptr && page->marginEnabled) outsets = page->margin;
   BoundingBox bounds = transformFrameBounds(world->value, *frame, outsets);
   if (!includeDecorations || page == nullptr) return bounds;
@@ -80,7 +81,7 @@ BoundingBox getGlobalBoundingBox(const LaidOutScene& laidOut, Entity block, cons
     if (reg.anyOf<HiddenTag, SolidBorderProps>(decoration)) continue;
     BoundingBox d = getGlobalBoundingBox(laidOut, decoration, entities, false, true);
     if (!(d.min.x < d.max.x && d.min.y < d.max.y)) continue;
-    if (const auto* margin = reg.tryGet<layout::Margin>(decoration)) {
+    if (const auto* margin = std::as_const(reg).tryGet<layout::Margin>(decoration)) {
       d.min -= glm::vec2(margin->left, margin->top);
       d.max += glm::vec2(margin->right, margin->bottom);
     }
@@ -120,13 +121,13 @@ void addFrameSnapPoints(const BoundingBox& bounds, std::vector<snapping::SnapPoi
 VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entities) {
   const auto& reg = entities.registry;
   VisualOutsets outsets;
-  if (const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  if (const auto* background = std::as_const(reg).tryGet<types::BackgroundColor>(block);
       background != nullptr && background->enabled && types::isVisibleColor(background->color)) {
     outsets.leading = glm::vec2(std::max(background->paddingLeft, 0.0f), std::max(background->paddingTop, 0.0f));
     outsets.trailing =
         glm::vec2(std::max(background->paddingRight, 0.0f), std::max(background->paddingBottom, 0.0f));
   }
-  if (const auto* stroke = reg.tryGet<types::Stroke>(block);
+  if (const auto* stroke = std::as_const(reg).tryGet<types::Stroke>(block);
       stroke != nullptr && stroke->enabled && stroke->width > 0.0f && types::isVisibleColor(stroke->color)) {
     float s = 0.0f;
     const types::StrokePosition position = types::drawnPosition(*stroke);
@@ -135,7 +136,7 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
     outsets.leading = glm::max(outsets.leading, glm::vec2(s));
     outsets.trailing = glm::max(outsets.trailing, glm::vec2(s));
   }
-  if (const auto* shadow = reg.tryGet<types::DropShadow>(block);
+  if (const auto* shadow = std::as_const(reg).tryGet<types::DropShadow>(block);
       shadow != nullptr && shadow->enabled && types::isVisibleColor(shadow->color)) {
     const glm::vec2 e(std::abs(shadow->xOffset) + shadow->xBlurRadius, std::abs(shadow->yOffset) + shadow->yBlurRadius);
     outsets.leading = glm::max(outsets.leading, e);
@@ -147,7 +148,7 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
 std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& fresh,
                                                       const SceneEntitiesService& entities, Entity block) {
   if (entities.registry.allOf<RenderBlockTag>(block)) {
-    const auto* type = entities.registry.tryGet<DesignBlockType>(block);
+    const auto* type = std::as_const(entities.registry).tryGet<DesignBlockType>(block);
     return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
   }
   const auto* frame = frameOf(fresh, entities.registry, block);

@@ -1,6 +1,7 @@
 #include "engine/designblocks/base/block_outline.h"
 
 #include <glm/mat3x3.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/design_block.h"
@@ -15,8 +16,8 @@ namespace qor::designblocks {
 gfx::Path getBlockOutline(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
-  const auto* shape = registry.tryGet<DesignBlockShape>(block);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(block);
+  const auto* shape = std::as_const(registry).tryGet<DesignBlockShape>(block);
   if (frame == nullptr || shape == nullptr || !registry.valid(shape->value)) return gfx::Path{};
   const DesignBlockFrame frameCopy = *frame;
   CachedShapePath cache;
@@ -30,7 +31,7 @@ gfx::Path getBlockOutline(core::ServiceRegistry& services, ecs::Entity block) {
 
 glm::mat3 blockPlacementInParent(const ecs::Registry& registry, ecs::Entity block, const DesignBlockFrame& frame) {
   glm::mat3 placement(1.0f);
-  if (const auto* local = registry.tryGet<scene::LocalToParent>(block)) {
+  if (const auto* local = std::as_const(registry).tryGet<scene::LocalToParent>(block)) {
     // The 2D affine part of the block's transform.
     const glm::mat4& m = local->value;
     placement[0] = glm::vec3(m[0][0], m[0][1], 0.0f);

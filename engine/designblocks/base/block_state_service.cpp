@@ -31,7 +31,7 @@ bool DesignBlockStateService::hasPendingBlocksInHierarchy(const entities::SceneE
   DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity /*parent*/, ecs::Entity entity) {
     if (found || !isBlockPending(entities, entity)) return;
     if (onlyExportable) {
-      const auto* common = registry.tryGet<CommonDesignBlockProps>(entity);
+      const auto* common = std::as_const(registry).tryGet<CommonDesignBlockProps>(entity);
       if (common != nullptr && !common->exportable) return;
     }
     if (skipOutsideCurrentFrame && registry.allOf<ExcludedInCurrentPlaybackFrameTag>(entity)) return;
@@ -92,8 +92,8 @@ ecs::Entity getSceneOfBlock(const entities::SceneEntitiesService& entities, ecs:
   // A parent chain is finite in a well-formed tree; the bound guards a cycle.
   for (std::size_t steps = 0; registry.valid(current) && steps < 1'000'000; ++steps) {
     if (registry.allOf<scene::SceneTag>(current)) return current;
-    if (const auto* ref = registry.tryGet<scene::SceneRef>(current)) return ref->value;
-    const auto* parent = registry.tryGet<scene::Parent>(current);
+    if (const auto* ref = std::as_const(registry).tryGet<scene::SceneRef>(current)) return ref->value;
+    const auto* parent = std::as_const(registry).tryGet<scene::Parent>(current);
     if (parent == nullptr) return ecs::nullEntity;
     current = parent->value;
   }

@@ -1,6 +1,7 @@
 #include "engine/designblocks/base/block_state_tracking.h"
 
 #include <fmt/format.h>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/model/animation/block_animation_records.h"
@@ -89,7 +90,7 @@ void BlockStateOps::applyResourceState(entities::SceneEntitiesService& entities,
     }
     case resource::ResourceState::Ready: {
       registry.remove<PendingState>(block);
-      const auto* error = registry.tryGet<ErrorState>(block);
+      const auto* error = std::as_const(registry).tryGet<ErrorState>(block);
       if (error && error->type != BlockErrorType::SHADER_COMPILATION_FAILED) registry.remove<ErrorState>(block);
       return;
     }
@@ -112,7 +113,7 @@ void BlockStateOps::applyShaderCompilation(entities::SceneEntitiesService& entit
       registry.getOrEmplace<WaitingOnResource>(block, WaitingOnResource{shaderKey});
       return;
     case ShaderCompilation::Ready: {
-      const auto* error = registry.tryGet<ErrorState>(block);
+      const auto* error = std::as_const(registry).tryGet<ErrorState>(block);
       if (error && error->type == BlockErrorType::SHADER_COMPILATION_FAILED) registry.remove<ErrorState>(block);
       registry.remove<PendingState>(block);
       return;
@@ -131,7 +132,7 @@ void BlockStateOps::applyShaderCompilation(entities::SceneEntitiesService& entit
 void BlockStateOps::dropFailureOfOtherResource(entities::SceneEntitiesService& entities, ecs::Entity block,
                                                const std::string& uri) {
   ecs::Registry& registry = entities.registry;
-  const auto* error = registry.tryGet<ErrorState>(block);
+  const auto* error = std::as_const(registry).tryGet<ErrorState>(block);
   if (error == nullptr || error->type == BlockErrorType::SHADER_COMPILATION_FAILED) return;
   if (error->uri.empty() || error->uri == uri) return;
   registry.remove<ErrorState>(block);
@@ -150,10 +151,10 @@ BlockErrorType soundFileErrorKind(resource::ResourceError error) {
 
 std::string collectBlockErrorReasons(const entities::SceneEntitiesService& entities, const ecs::Entity& block) {
   const ecs::Registry& registry = entities.registry;
-  if (const auto* external = registry.tryGet<ExternalErrorState>(block)) {
+  if (const auto* external = std::as_const(registry).tryGet<ExternalErrorState>(block)) {
     return std::string(blockErrorTypeName(external->type));
   }
-  if (const auto* error = registry.tryGet<ErrorState>(block)) {
+  if (const auto* error = std::as_const(registry).tryGet<ErrorState>(block)) {
     // Why comes before the URI, which may be long enough to be cut where
     // a message echoes it.
     std::string text(blockErrorTypeName(error->type));
@@ -178,12 +179,12 @@ std::vector<ecs::Entity> blockWithRenderBlocks(const entities::SceneEntitiesServ
   };
   add(block);
   if (!registry.valid(block)) return out;
-  if (const auto* fill = registry.tryGet<Fill>(block)) add(fill->value);
-  if (const auto* shape = registry.tryGet<DesignBlockShape>(block)) add(shape->value);
-  if (const auto* effects = registry.tryGet<DesignBlockEffectsStack>(block)) {
+  if (const auto* fill = std::as_const(registry).tryGet<Fill>(block)) add(fill->value);
+  if (const auto* shape = std::as_const(registry).tryGet<DesignBlockShape>(block)) add(shape->value);
+  if (const auto* effects = std::as_const(registry).tryGet<DesignBlockEffectsStack>(block)) {
     for (ecs::Entity effect : effects->effects) add(effect);
   }
-  if (const auto* animations = registry.tryGet<animation::BlockAnimations>(block)) {
+  if (const auto* animations = std::as_const(registry).tryGet<animation::BlockAnimations>(block)) {
     add(animations->in);
     add(animations->loop);
     add(animations->out);
@@ -194,8 +195,8 @@ std::vector<ecs::Entity> blockWithRenderBlocks(const entities::SceneEntitiesServ
 std::optional<BlockErrorType> getBlockError(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Registry& registry = entities.registry;
   for (ecs::Entity e : blockWithRenderBlocks(entities, block)) {
-    if (const auto* external = registry.tryGet<ExternalErrorState>(e)) return external->type;
-    if (const auto* error = registry.tryGet<ErrorState>(e)) return error->type;
+    if (const auto* external = std::as_const(registry).tryGet<ExternalErrorState>(e)) return external->type;
+    if (const auto* error = std::as_const(registry).tryGet<ErrorState>(e)) return error->type;
   }
   return std::nullopt;
 }
@@ -205,11 +206,11 @@ std::optional<float> getBlockPendingProgress(const entities::SceneEntitiesServic
   float sum = 0.0f;
   int samples = 0;
   for (ecs::Entity e : blockWithRenderBlocks(entities, block)) {
-    if (const auto* external = registry.tryGet<ExternalPendingState>(e)) {
+    if (const auto* external = std::as_const(registry).tryGet<ExternalPendingState>(e)) {
       sum += external->progress;
       ++samples;
     }
-    if (const auto* pending = registry.tryGet<PendingState>(e)) {
+    if (const auto* pending = std::as_const(registry).tryGet<PendingState>(e)) {
       sum += pending->total == 0 ? 0.0f
                                  : static_cast<float>(pending->completed) / static_cast<float>(pending->total);
       ++samples;

@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/designblocks/base/content_hulls.h"
 #include "engine/designblocks/base/descendant_walk.h"
@@ -98,8 +99,8 @@ std::span<const glm::vec2> contentHull(const entities::SceneEntitiesService& ent
   std::vector<glm::vec2> points;
   bool planar = true;
   for (const ecs::Entity member : members) {
-    const auto* memberLocal = registry.tryGet<scene::LocalToParent>(member);
-    const auto* memberFrame = registry.tryGet<designblocks::DesignBlockFrame>(member);
+    const auto* memberLocal = std::as_const(registry).tryGet<scene::LocalToParent>(member);
+    const auto* memberFrame = std::as_const(registry).tryGet<designblocks::DesignBlockFrame>(member);
     if (memberLocal == nullptr || memberFrame == nullptr) continue;
     if (isGroupOrTrack(registry, member)) {
       const std::span<const glm::vec2> inner =
@@ -132,8 +133,8 @@ MemberBox measureMembers(const entities::SceneEntitiesService& entities, const s
   const auto& registry = entities.registry;
   MemberBox box;
   for (const ecs::Entity member : members) {
-    const auto* memberLocal = registry.tryGet<scene::LocalToParent>(member);
-    const auto* memberFrame = registry.tryGet<designblocks::DesignBlockFrame>(member);
+    const auto* memberLocal = std::as_const(registry).tryGet<scene::LocalToParent>(member);
+    const auto* memberFrame = std::as_const(registry).tryGet<designblocks::DesignBlockFrame>(member);
     if (memberLocal == nullptr || memberFrame == nullptr) continue;
     const glm::mat4 m = li * memberLocal->value;
     if (hulls != nullptr && !keepsAxes(m) && isGroupOrTrack(registry, member)) {
@@ -155,7 +156,7 @@ MemberBox measureMembers(const entities::SceneEntitiesService& entities, const s
 void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference,
                         ContentHulls* hulls) {
   auto& registry = entities.registry;
-  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  const auto* local = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   if (local == nullptr) return;
   const glm::mat4 l = local->value;
   // The box is measured in the block's axes without its place in the plane

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
@@ -14,19 +15,19 @@ void visitChildHitTestData(entities::SceneEntitiesService& entities, designblock
                            ecs::Entity parent, std::string_view typeKey,
                            utils::FunctionRef<void(ecs::Entity, HitTestData)> visit) {
   auto& reg = entities.registry;
-  const auto* children = reg.tryGet<scene::Children>(parent);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(parent);
   if (children == nullptr) return;
   // Copied: building a child's data may add components and move the list.
   const std::vector<ecs::Entity> list = children->value;
   for (const ecs::Entity child : list) {
     if (!reg.valid(child)) continue;
-    const auto* type = reg.tryGet<designblocks::DesignBlockType>(child);
+    const auto* type = std::as_const(reg).tryGet<designblocks::DesignBlockType>(child);
     if (type == nullptr || type->key != typeKey) continue;
     if (!reg.allOf<HitTestData>(child)) {
       const std::string key = type->key;
       types.get(key).updateHitTestData(entities, types, child);
     }
-    if (const auto* data = reg.tryGet<HitTestData>(child)) visit(child, *data);
+    if (const auto* data = std::as_const(reg).tryGet<HitTestData>(child)) visit(child, *data);
   }
 }
 

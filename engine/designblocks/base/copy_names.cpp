@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -50,7 +51,7 @@ std::string cutBefore(const std::string& base, std::size_t bytes) {
 std::string makeDuplicateName(const entities::SceneEntitiesService& entities, ecs::Entity source,
                               std::size_t maxBytes) {
   const ecs::Registry& registry = entities.registry;
-  const auto* props = registry.tryGet<CommonDesignBlockProps>(source);
+  const auto* props = std::as_const(registry).tryGet<CommonDesignBlockProps>(source);
   if (!props || props->name.empty()) return {};
   const std::string& name = props->name;
 

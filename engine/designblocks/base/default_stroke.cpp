@@ -1,5 +1,7 @@
 #include "engine/designblocks/base/default_stroke.h"
 
+#include <utility>
+
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/scene_props.h"
 
@@ -28,7 +30,7 @@ types::Stroke createDefaultStroke(const SceneEntitiesService& entities) {
   stroke.dashOffset = 0.0f;
   const Entity scene = DesignBlockUtils::findRootScene(entities);
   if (entities.registry.valid(scene)) {
-    if (const auto* props = entities.registry.tryGet<SceneProps>(scene)) {
+    if (const auto* props = std::as_const(entities.registry).tryGet<SceneProps>(scene)) {
       stroke.width = defaultStrokeWidth(props->designUnit, props->dpi);
     }
   }

@@ -2,6 +2,7 @@
 #include "engine/designblocks/base/design_block.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/block_geometry.h"
@@ -105,7 +106,7 @@ bool isUsableScale(float factor) { return std::isfinite(factor) && factor > 0.0f
 void IDesignBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                                      float factor) const {
   if (!isUsableScale(factor)) return;
-  const auto* shape = entities.registry.tryGet<DesignBlockShape>(entity);
+  const auto* shape = std::as_const(entities.registry).tryGet<DesignBlockShape>(entity);
   if (shape == nullptr) return;
   const Entity shapeBlock = shape->value;
   if (!entities.registry.valid(shapeBlock)) return;
@@ -129,7 +130,7 @@ void IDesignBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesServi
       shadow.yOffset *= factor;
     });
   }
-  if (const auto* shape = reg.tryGet<DesignBlockShape>(entity)) {
+  if (const auto* shape = std::as_const(reg).tryGet<DesignBlockShape>(entity)) {
     const Entity shapeBlock = shape->value;
     if (reg.valid(shapeBlock)) registry.getOf(entities, shapeBlock).applyScale(registry, entities, shapeBlock, factor);
   }
@@ -137,7 +138,7 @@ void IDesignBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesServi
 
 void IDesignBlock::collectSnapPoints(SceneEntitiesService& entities, Entity entity, const glm::mat4& transform,
                                      std::vector<snapping::SnapPoint>& points) const {
-  const auto& frame = entities.registry.get<DesignBlockFrame>(entity);
+  const auto& frame = std::as_const(entities.registry).get<DesignBlockFrame>(entity);
   const BoundingBox bounds = DesignBlockUtils::transformFrameBounds(transform, frame, glm::vec4(0.0f));
   DesignBlockUtils::addFrameSnapPoints(bounds, points);
 }
@@ -213,7 +214,7 @@ void IDesignBlock::setUniformCornerRadius(ecs::Registry& /*registry*/, Entity /*
 
 bool IDesignBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
                                          animation::TextAnimationOverride& description) const {
-  const auto* props = entities.registry.tryGet<animation::TextAnimationProps>(entity);
+  const auto* props = std::as_const(entities.registry).tryGet<animation::TextAnimationProps>(entity);
   if (props == nullptr) return false;
   if (props->writingStyle == animation::TextAnimationWritingStyle::Block) return false;
   description.props = *props;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/descendant_walk.h"
@@ -53,10 +54,10 @@ std::vector<Entity> getChildren(Entity block, const SceneEntitiesService& entiti
 std::vector<Entity> getNonGeneratedChildren(Entity block, const SceneEntitiesService& entities) {
   std::vector<Entity> out;
   const auto& reg = entities.registry;
-  const auto* children = reg.tryGet<scene::Children>(block);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(block);
   if (children == nullptr) return out;
   for (const Entity child : children->value) {
-    const auto* relation = reg.tryGet<GeneratorRelationship>(child);
+    const auto* relation = std::as_const(reg).tryGet<GeneratorRelationship>(child);
     if (relation != nullptr && relation->generator == block) continue;
     out.push_back(child);
   }
@@ -97,15 +98,15 @@ std::vector<Entity> collectRenderBlocks(Entity block, const SceneEntitiesService
   auto addLive = [&](Entity e) {
     if (reg.valid(e)) out.push_back(e);
   };
-  if (const auto* fill = reg.tryGet<Fill>(block)) addLive(fill->value);
-  if (const auto* shape = reg.tryGet<DesignBlockShape>(block)) addLive(shape->value);
-  if (const auto* effects = reg.tryGet<DesignBlockEffectsStack>(block)) {
+  if (const auto* fill = std::as_const(reg).tryGet<Fill>(block)) addLive(fill->value);
+  if (const auto* shape = std::as_const(reg).tryGet<DesignBlockShape>(block)) addLive(shape->value);
+  if (const auto* effects = std::as_const(reg).tryGet<DesignBlockEffectsStack>(block)) {
     for (const Entity effect : effects->effects) {
       if (reg.valid(effect) && !reg.allOf<GeneratedDesignBlockTag>(effect)) out.push_back(effect);
     }
   }
-  if (const auto* blur = reg.tryGet<Blur>(block)) addLive(blur->value);
-  if (const auto* animations = reg.tryGet<animation::BlockAnimations>(block)) {
+  if (const auto* blur = std::as_const(reg).tryGet<Blur>(block)) addLive(blur->value);
+  if (const auto* animations = std::as_const(reg).tryGet<animation::BlockAnimations>(block)) {
     addLive(animations->in);
     addLive(animations->loop);
     addLive(animations->out);
@@ -120,7 +121,7 @@ std::vector<Entity> getAncestors(Entity block, const SceneEntitiesService& entit
   // A tree has fewer ancestors than entities; the bound keeps a broken
   // (cyclic) chain of parents from looping.
   for (std::size_t steps = reg.alive(); steps > 0; --steps) {
-    const auto* parent = reg.tryGet<scene::Parent>(current);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(current);
     if (parent == nullptr) break;
     current = parent->value;
     if (reg.allOf<Group>(current)) out.push_back(current);
@@ -142,7 +143,7 @@ std::vector<Entity> expandGroups(std::vector<Entity> blocks, const SceneEntities
     }
     --expansions;
     blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (const auto* children = reg.tryGet<scene::Children>(block)) {
+    if (const auto* children = std::as_const(reg).tryGet<scene::Children>(block)) {
       blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(pos), children->value.begin(),
                     children->value.end());
     }
@@ -154,12 +155,12 @@ std::vector<Entity> getPagesOfScene(Entity scene, const SceneEntitiesService& en
   std::vector<Entity> out;
   const auto& reg = entities.registry;
   Entity container = scene;
-  const auto* props = reg.tryGet<SceneProps>(scene);
+  const auto* props = std::as_const(reg).tryGet<SceneProps>(scene);
   if (props != nullptr && props->layout != types::SceneLayout::Free) {
     container = ecs::nullEntity;
-    if (const auto* children = reg.tryGet<scene::Children>(scene)) {
+    if (const auto* children = std::as_const(reg).tryGet<scene::Children>(scene)) {
       for (const Entity child : children->value) {
-        const auto* type = reg.tryGet<DesignBlockType>(child);
+        const auto* type = std::as_const(reg).tryGet<DesignBlockType>(child);
         if (type != nullptr && type->key == "//velmar.qor/stack") {
           container = child;
           break;
@@ -168,7 +169,7 @@ std::vector<Entity> getPagesOfScene(Entity scene, const SceneEntitiesService& en
     }
   }
   if (container == ecs::nullEntity) return out;
-  if (const auto* children = reg.tryGet<scene::Children>(container)) {
+  if (const auto* children = std::as_const(reg).tryGet<scene::Children>(container)) {
     for (const Entity child : children->value) {
       if (reg.allOf<PageTag>(child)) out.push_back(child);
     }
@@ -199,7 +200,7 @@ void walkHierarchy(const ecs::Registry& reg, Entity root,
     // Read afresh at each step: the visitor may change the list or add
     // components that move storages.
     for (std::size_t i = 0;; ++i) {
-      const auto* children = reg.tryGet<scene::Children>(current);
+      const auto* children = std::as_const(reg).tryGet<scene::Children>(current);
       if (children == nullptr || i >= children->value.size()) break;
       const Entity child = children->value[i];
       if (!buffers.marks.mark(child)) continue;
@@ -218,7 +219,7 @@ void visitHierarchy(const SceneEntitiesService& entities, Entity root,
     visit(ecs::nullEntity, root);
     return;
   }
-  const auto* rootParent = reg.tryGet<scene::Parent>(root);
+  const auto* rootParent = std::as_const(reg).tryGet<scene::Parent>(root);
   visit(rootParent != nullptr ? rootParent->value : ecs::nullEntity, root);
   thread_local HierarchyWalkBuffers shared;
   if (shared.inUse) {
@@ -241,7 +242,7 @@ std::unordered_set<Entity> collectDescendants(const SceneEntitiesService& entiti
   std::unordered_set<Entity> collected;
   std::vector<Entity> stack;
   auto reachChildren = [&](Entity from) {
-    if (const auto* children = reg.tryGet<scene::Children>(from)) {
+    if (const auto* children = std::as_const(reg).tryGet<scene::Children>(from)) {
       for (const Entity child : children->value) {
         if (collected.insert(child).second) stack.push_back(child);
       }
@@ -282,7 +283,7 @@ Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene) {
   if (cameras == nullptr || scene == ecs::nullEntity) return ecs::nullEntity;
   for (std::size_t pos = cameras->size(); pos > 0; --pos) {
     const Entity camera = cameras->at(pos - 1);
-    const auto* parent = reg.tryGet<scene::Parent>(camera);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(camera);
     if (parent != nullptr && parent->value == scene) return camera;
   }
   return ecs::nullEntity;

@@ -1,6 +1,7 @@
 #include "engine/designblocks/base/document_page_dimensions.h"
 
 #include <string_view>
+#include <utility>
 
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -31,7 +32,7 @@ bool recordedPage(const ecs::Registry& registry, ecs::Entity e) {
 
 // The page's size, zeros when it is not fixed.
 types::Size2 fixedSize(const ecs::Registry& registry, ecs::Entity page) {
-  const auto* size = registry.tryGet<layout::Size>(page);
+  const auto* size = std::as_const(registry).tryGet<layout::Size>(page);
   if (size && size->width.unit == layout::LayoutUnit::DesignUnit &&
       size->height.unit == layout::LayoutUnit::DesignUnit) {
     return types::Size2{size->width.value, size->height.value};
@@ -61,7 +62,7 @@ std::vector<ecs::Entity> scenePagesInChildOrder(const ecs::Registry& registry, e
   const auto* children = registry.valid(root) ? registry.tryGet<scene::Children>(root) : nullptr;
   if (children == nullptr) return pages;
   const auto addPages = [&](ecs::Entity holder) {
-    const auto* held = registry.tryGet<scene::Children>(holder);
+    const auto* held = std::as_const(registry).tryGet<scene::Children>(holder);
     if (held == nullptr) return;
     for (const ecs::Entity child : held->value) {
       const auto* type = registry.valid(child) ? registry.tryGet<designblocks::DesignBlockType>(child) : nullptr;
@@ -84,7 +85,7 @@ ecs::Entity lastRecordedPage(const ecs::Registry& registry, ecs::Entity root) {
   const auto* children = registry.valid(root) ? registry.tryGet<scene::Children>(root) : nullptr;
   if (children == nullptr) return ecs::nullEntity;
   const auto lastOf = [&](ecs::Entity holder) {
-    const auto* held = registry.tryGet<scene::Children>(holder);
+    const auto* held = std::as_const(registry).tryGet<scene::Children>(holder);
     if (held == nullptr) return ecs::nullEntity;
     for (auto child = held->value.rbegin(); child != held->value.rend(); ++child) {
       if (recordedPage(registry, *child)) return *child;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/designblocks/base/block_geometry.h"
 #include "engine/designblocks/base/design_block_utils.h"
@@ -35,7 +36,7 @@ layout::LayoutValue makeValue(std::uint32_t unit, float value) {
 void setSizeValue(ecs::Registry& registry, designblocks::Entity block, SizeMember member, std::uint32_t unit,
                   float value) {
   registry.getOrEmplace<layout::Size>(block);
-  const auto& size = registry.get<layout::Size>(block);
+  const auto& size = std::as_const(registry).get<layout::Size>(block);
   const layout::LayoutValue& stored = member == SizeMember::Width ? size.width : size.height;
   if (sameValue(stored, unit, value)) return;
   registry.patch<layout::Size>(block, [&](layout::Size& s) {
@@ -75,7 +76,7 @@ void compensateChildTransforms(designblocks::Entity block, entities::SceneEntiti
   glm::vec2 min(std::numeric_limits<float>::infinity());
   glm::vec2 max(-std::numeric_limits<float>::infinity());
   for (const designblocks::Entity child : children) {
-    const auto& frame = reg.get<designblocks::DesignBlockFrame>(child);
+    const auto& frame = std::as_const(reg).get<designblocks::DesignBlockFrame>(child);
     const glm::mat4 toBlock = inverse * reg.get<scene::LocalToParent>(child).value;
     const float w = frame.dimensions.x;
     const float h = frame.dimensions.y;
@@ -110,8 +111,8 @@ bool initializeGroupFrame(Entity group, SceneEntitiesService& entities) {
   bool needsFrames = false;
   for (const Entity child : children) {
     if (reg.allOf<DesignBlockFrame, scene::LocalToParent>(child)) continue;
-    const auto* position = reg.tryGet<layout::Position>(child);
-    const auto* size = reg.tryGet<layout::Size>(child);
+    const auto* position = std::as_const(reg).tryGet<layout::Position>(child);
+    const auto* size = std::as_const(reg).tryGet<layout::Size>(child);
     if (position == nullptr || size == nullptr || position->left.unit != layout::LayoutUnit::DesignUnit ||
         position->top.unit != layout::LayoutUnit::DesignUnit || size->width.unit != layout::LayoutUnit::DesignUnit ||
         size->height.unit != layout::LayoutUnit::DesignUnit) {
@@ -123,7 +124,7 @@ bool initializeGroupFrame(Entity group, SceneEntitiesService& entities) {
   Entity ancestor = ecs::nullEntity;
   Entity current = group;
   for (std::size_t steps = reg.alive() + 1; steps > 0; --steps) {
-    const auto* parent = reg.tryGet<scene::Parent>(current);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(current);
     if (parent == nullptr) break;
     current = parent->value;
     if (!reg.anyOf<Group, Track>(current)) {
@@ -139,8 +140,8 @@ bool initializeGroupFrame(Entity group, SceneEntitiesService& entities) {
 
   for (const Entity child : children) {
     if (!reg.allOf<DesignBlockFrame>(child)) {
-      const auto& position = reg.get<layout::Position>(child);
-      const auto& size = reg.get<layout::Size>(child);
+      const auto& position = std::as_const(reg).get<layout::Position>(child);
+      const auto& size = std::as_const(reg).get<layout::Size>(child);
       reg.emplaceOrReplace<DesignBlockFrame>(
           child, DesignBlockFrame{{position.left.value, position.top.value, 0.0f},
                                   {size.width.value, size.height.value, 0.0f}});

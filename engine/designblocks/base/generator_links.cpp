@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -12,7 +13,7 @@ namespace {
 
 bool linkedTo(const ecs::Registry& registry, ecs::Entity entity, ecs::Entity generator) {
   if (!registry.valid(entity)) return false;
-  const auto* relation = registry.tryGet<GeneratorRelationship>(entity);
+  const auto* relation = std::as_const(registry).tryGet<GeneratorRelationship>(entity);
   return relation != nullptr && relation->generator == generator;
 }
 
@@ -37,7 +38,7 @@ void linkToGenerator(ecs::Registry& registry, ecs::Entity generated, ecs::Entity
 }
 
 void appendLinkedTo(const ecs::Registry& registry, ecs::Entity generator, std::vector<ecs::Entity>& out) {
-  const auto* links = registry.tryGet<GeneratedLinks>(generator);
+  const auto* links = std::as_const(registry).tryGet<GeneratedLinks>(generator);
   if (links == nullptr) return;
   for (const ecs::Entity e : links->value) {
     if (linkedTo(registry, e, generator)) out.push_back(e);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <glm/geometric.hpp>
+#include <utility>
 
 #include "engine/compute/stroke_paint.h"
 #include "engine/designblocks/base/design_block_utils.h"
@@ -38,8 +39,8 @@ Entity sceneOfBlock(const ecs::Registry& reg, Entity block) {
   Entity e = block;
   for (int guard = 0; guard < 4096 && reg.valid(e); ++guard) {
     if (reg.allOf<scene::SceneTag>(e)) return e;
-    if (const auto* ref = reg.tryGet<scene::SceneRef>(e)) return ref->value;
-    const auto* parent = reg.tryGet<scene::Parent>(e);
+    if (const auto* ref = std::as_const(reg).tryGet<scene::SceneRef>(e)) return ref->value;
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(e);
     if (parent == nullptr) break;
     e = parent->value;
   }
@@ -52,13 +53,13 @@ float axisScale(const glm::mat4& world, int axis, float pixelRatio, float zoomLe
 }
 
 bool fillShows(const ecs::Registry& reg, Entity block) {
-  if (const auto* fill = reg.tryGet<db::Fill>(block)) {
+  if (const auto* fill = std::as_const(reg).tryGet<db::Fill>(block)) {
     if (!reg.valid(fill->value)) return true;
     if (!fill->enabled) return false;
-    if (const auto* solid = reg.tryGet<db::SolidColor>(fill->value)) return types::isVisibleColor(solid->value);
+    if (const auto* solid = std::as_const(reg).tryGet<db::SolidColor>(fill->value)) return types::isVisibleColor(solid->value);
     return true;
   }
-  if (const auto* color = reg.tryGet<types::FillColor>(block)) {
+  if (const auto* color = std::as_const(reg).tryGet<types::FillColor>(block)) {
     return color->enabled && types::isVisibleColor(color->value);
   }
   return true;
@@ -74,7 +75,7 @@ Camera cameraOf(const entities::SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
   const Entity camera = db::DesignBlockUtils::findCameraOfScene(entities, sceneOfBlock(reg, block));
   if (!reg.valid(camera)) return {};
-  const auto* props = reg.tryGet<db::Camera>(camera);
+  const auto* props = std::as_const(reg).tryGet<db::Camera>(camera);
   if (props == nullptr || !(props->pixelRatio > 0.0f) || !(props->zoomLevel > 0.0f)) return {};
   return {true, props->pixelRatio, props->zoomLevel};
 }
@@ -88,7 +89,7 @@ Camera cameraOf(const entities::SceneEntitiesService& entities, Entity block) {
 std::shared_ptr<const gfx::Path> strokeRegion(const ecs::Registry& reg, Entity block, const gfx::Path* shape,
                                               const Camera& camera, const glm::mat4* world, float w, float h,
                                               float minimumStrokeWidth, types::StrokePosition& position) {
-  const auto* drawn = reg.tryGet<types::Stroke>(block);
+  const auto* drawn = std::as_const(reg).tryGet<types::Stroke>(block);
   if (drawn == nullptr || !drawn->enabled || !(drawn->width > 0.0f) || !types::isVisibleColor(drawn->color)) {
     return nullptr;
   }
@@ -161,15 +162,15 @@ void generateHitTestData(entities::SceneEntitiesService& entities, ecs::Entity b
                          float minimumHitSize, float minimumStrokeWidth) {
   auto& reg = entities.registry;
   if (reg.allOf<HitTestChildrenOnlyTag>(block)) return;
-  const auto* frame = reg.tryGet<db::DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<db::DesignBlockFrame>(block);
   if (frame == nullptr) {
     reg.emplaceOrReplace<HitTestData>(block, HitTestData{});
     return;
   }
-  const auto* opacity = reg.tryGet<types::Opacity>(block);
+  const auto* opacity = std::as_const(reg).tryGet<types::Opacity>(block);
   const bool visible = opacity == nullptr || opacity->value > 0.0f;
   const Camera camera = cameraOf(entities, block);
-  const auto* world = reg.tryGet<scene::LocalToWorld>(block);
+  const auto* world = std::as_const(reg).tryGet<scene::LocalToWorld>(block);
   const float w = frame->dimensions.x;
   const float h = frame->dimensions.y;
 
@@ -223,7 +224,7 @@ void generateHitTestData(entities::SceneEntitiesService& entities, ecs::Entity b
 HitTestArea growToMinimumSizeOnScreen(const entities::SceneEntitiesService& entities, ecs::Entity block,
                                       const HitTestArea& area, float minimumSize) {
   const Camera camera = cameraOf(entities, block);
-  const auto* world = entities.registry.tryGet<scene::LocalToWorld>(block);
+  const auto* world = std::as_const(entities.registry).tryGet<scene::LocalToWorld>(block);
   if (!camera.present || world == nullptr) return area;
   return growRegionToMinimumSize(area, world->value, camera.pixelRatio, camera.zoomLevel, minimumSize).first;
 }

@@ -1,5 +1,7 @@
 #include "engine/designblocks/base/origin_relative_world.h"
 
+#include <utility>
+
 #include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/designblocks/base/world_transform.h"
 #include "engine/model/designblocks/group_props.h"
@@ -12,7 +14,7 @@ namespace qor::scene {
 namespace {
 
 glm::dmat4 worldOf(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* world = registry.tryGet<LocalToWorld>(block);
+  const auto* world = std::as_const(registry).tryGet<LocalToWorld>(block);
   return world != nullptr ? glm::dmat4(world->value) : glm::dmat4(1.0);
 }
 
@@ -52,7 +54,7 @@ designblocks::BoundingBox frameBoundsFromOrigin(const ecs::Registry& registry, e
   const auto* frame = designblocks::LaidOutScene::duringPass(registry).frame(block);
   if (frame == nullptr || !registry.allOf<LocalToWorld>(block)) return {};
   glm::vec4 outsets(0.0f);
-  if (const auto* page = registry.tryGet<designblocks::Page>(block);
+  if (const auto* page = std::as_const(registry).tryGet<designblocks::Page>(block);
       includeMargins && page != nullptr && page->marginEnabled) {
     outsets = page->margin;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "engine/designblocks/base/scope_key_table.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -67,7 +68,7 @@ Error scopesUnsupported(ecs::Entity block) {
 
 const std::string& typeKeyOf(const ecs::Registry& registry, ecs::Entity block) {
   static const std::string empty;
-  const auto* type = registry.tryGet<DesignBlockType>(block);
+  const auto* type = std::as_const(registry).tryGet<DesignBlockType>(block);
   return type ? type->key : empty;
 }
 
@@ -181,7 +182,7 @@ Result<void> setScopeEnabled(entities::SceneEntitiesService& entities, const Cor
 
 Result<bool> isScopeEnabled(const entities::SceneEntitiesService& entities, const CorrespondingScopeKeys& keys,
                             ecs::Entity block) {
-  const auto* component = entities.registry.tryGet<DesignBlockScopes>(block);
+  const auto* component = std::as_const(entities.registry).tryGet<DesignBlockScopes>(block);
   if (!component) return scopesUnsupported(block);
   const types::Scopes& flags = *component;
   std::optional<bool> candidate;

@@ -21,7 +21,7 @@ std::vector<ecs::Entity> syncedBlocks(const ecs::Registry& registry) {
 }
 
 const std::string* typeKey(const ecs::Registry& registry, ecs::Entity e) {
-  const auto* type = registry.tryGet<DesignBlockType>(e);
+  const auto* type = std::as_const(registry).tryGet<DesignBlockType>(e);
   return type ? &type->key : nullptr;
 }
 
@@ -45,15 +45,15 @@ ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block) {
   // a broken parent chain from looping.
   for (std::size_t steps = 0; steps <= registry.alive() && registry.valid(current); ++steps) {
     if (registry.allOf<scene::SceneTag>(current)) return current;
-    if (const auto* ref = registry.tryGet<scene::SceneRef>(current)) return ref->value;
-    if (const auto* parent = registry.tryGet<scene::Parent>(current)) {
+    if (const auto* ref = std::as_const(registry).tryGet<scene::SceneRef>(current)) return ref->value;
+    if (const auto* parent = std::as_const(registry).tryGet<scene::Parent>(current)) {
       current = parent->value;
       continue;
     }
     // A render block (a fill, a shape, an effect) lies outside the tree: it
     // belongs to the scene of the block it renders for, the first of them
     // by entity when several share it.
-    const auto* connections = registry.tryGet<RenderBlockConnections>(current);
+    const auto* connections = std::as_const(registry).tryGet<RenderBlockConnections>(current);
     if (connections == nullptr || !registry.allOf<RenderBlockTag>(current)) return ecs::nullEntity;
     ecs::Entity owner = ecs::nullEntity;
     for (const ecs::Entity connected : connections->connections) {
@@ -69,7 +69,7 @@ ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block) {
 bool matchesSyncRules(const ecs::Registry& registry, ecs::Entity block, ecs::Entity blockScene,
                       ecs::Entity candidate, const SyncedProperties& rules) {
   if (rules.sameGroupIdOnly) {
-    const auto* own = registry.tryGet<SyncedProperties>(block);
+    const auto* own = std::as_const(registry).tryGet<SyncedProperties>(block);
     if (!own || own->groupId != rules.groupId) return false;
   }
   if (rules.sameBlockTypeOnly) {
@@ -78,8 +78,8 @@ bool matchesSyncRules(const ecs::Registry& registry, ecs::Entity block, ecs::Ent
     if (!a || !b || *a != *b) return false;
   }
   if (rules.sameParentOnly) {
-    const auto* a = registry.tryGet<scene::Parent>(candidate);
-    const auto* b = registry.tryGet<scene::Parent>(block);
+    const auto* a = std::as_const(registry).tryGet<scene::Parent>(candidate);
+    const auto* b = std::as_const(registry).tryGet<scene::Parent>(block);
     if (!a || !b || a->value != b->value) return false;
   }
   if (rules.sameSceneOnly && findSceneForSync(registry, candidate) != blockScene) return false;
@@ -90,7 +90,7 @@ void markSyncedPropertyDirty(entities::SceneEntitiesService& entities, ecs::Enti
                              const SyncApplyFn& apply) {
   ecs::Registry& registry = entities.registry;
   if (!registry.valid(block) || replaying(registry)) return;
-  const auto* synced = registry.tryGet<SyncedProperties>(block);
+  const auto* synced = std::as_const(registry).tryGet<SyncedProperties>(block);
   if (!synced || !synced->enabled || !synced->outgoing.contains(key)) return;
   if (registry.allOf<DirtySyncProperties>(block)) {
     registry.patch<DirtySyncProperties>(block, [&](DirtySyncProperties& dirty) { dirty.changes[key] = apply; });
@@ -109,7 +109,7 @@ bool mayRecordSyncedChange(const entities::SceneEntitiesService& entities, ecs::
 bool hasSyncReceiver(entities::SceneEntitiesService& entities, ecs::Entity block,
                      const std::vector<std::string>& keys) {
   const ecs::Registry& registry = entities.registry;
-  const auto* own = registry.tryGet<SyncedProperties>(block);
+  const auto* own = std::as_const(registry).tryGet<SyncedProperties>(block);
   if (!own) return false;
   bool anyOutgoing = false;
   for (const std::string& key : keys) anyOutgoing = anyOutgoing || own->outgoing.contains(key);
@@ -118,7 +118,7 @@ bool hasSyncReceiver(entities::SceneEntitiesService& entities, ecs::Entity block
   if (scene == ecs::nullEntity && own->sameSceneOnly) return false;
   for (ecs::Entity candidate : syncedBlocks(registry)) {
     if (candidate == block) continue;
-    const auto& rules = registry.get<SyncedProperties>(candidate);
+    const auto& rules = std::as_const(registry).get<SyncedProperties>(candidate);
     bool listsKey = false;
     for (const std::string& key : keys) listsKey = listsKey || rules.incoming.contains(key);
     if (listsKey && matchesSyncRules(registry, block, scene, candidate, rules)) return true;
@@ -128,13 +128,13 @@ bool hasSyncReceiver(entities::SceneEntitiesService& entities, ecs::Entity block
 
 ecs::Entity findSyncSource(entities::SceneEntitiesService& entities, ecs::Entity block, const std::string& key) {
   const ecs::Registry& registry = entities.registry;
-  const auto* own = registry.tryGet<SyncedProperties>(block);
+  const auto* own = std::as_const(registry).tryGet<SyncedProperties>(block);
   if (!own || !own->incoming.contains(key)) return ecs::nullEntity;
   const ecs::Entity scene = findSceneForSync(registry, block);
   if (scene == ecs::nullEntity && own->sameSceneOnly) return ecs::nullEntity;
   for (ecs::Entity candidate : syncedBlocks(registry)) {
     if (candidate == block) continue;
-    const auto& rules = registry.get<SyncedProperties>(candidate);
+    const auto& rules = std::as_const(registry).get<SyncedProperties>(candidate);
     if (rules.enabled && rules.outgoing.contains(key) && matchesSyncRules(registry, block, scene, candidate, rules)) {
       return candidate;
     }

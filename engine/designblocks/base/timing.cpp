@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -27,7 +28,7 @@ namespace {
 
 template <typename T>
 double valueOr0(const ecs::Registry& registry, ecs::Entity e) {
-  const auto* component = registry.tryGet<T>(e);
+  const auto* component = std::as_const(registry).tryGet<T>(e);
   return component ? component->value : 0.0;
 }
 
@@ -43,7 +44,7 @@ double computePageDuration(const entities::SceneEntitiesService& entities, ecs::
     source = page;
   } else if (const auto* tagged = registry.findStorage<PageDurationSourceTag>()) {
     for (ecs::Entity e : *tagged) {
-      const auto* ref = registry.tryGet<PageRef>(e);
+      const auto* ref = std::as_const(registry).tryGet<PageRef>(e);
       if (registry.valid(e) && ref && ref->value == page) {
         source = e;
         break;
@@ -55,7 +56,7 @@ double computePageDuration(const entities::SceneEntitiesService& entities, ecs::
     return std::isinf(end) ? 0.0 : end;
   }
   double result = 0.0;
-  const auto* children = registry.tryGet<scene::Children>(page);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(page);
   if (!children) return result;
   for (ecs::Entity child : children->value) {
     if (!registry.valid(child) || registry.allOf<GeneratedDesignBlockTag>(child)) continue;
@@ -77,8 +78,8 @@ double collectTimedMediaBlocks(core::ServiceRegistry& services, ecs::Entity bloc
     for (ecs::Entity page : getPagesOfScene(block, entities)) total += computePageDuration(entities, page);
     return total;
   }
-  if (const auto* duration = registry.tryGet<Duration>(block)) return duration->value;
-  if (const auto* source = registry.tryGet<VideoFillSource>(block)) {
+  if (const auto* duration = std::as_const(registry).tryGet<Duration>(block)) return duration->value;
+  if (const auto* source = std::as_const(registry).tryGet<VideoFillSource>(block)) {
     const auto video = compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
     return video.value ? video.value->getDuration() : 0.0;
   }
@@ -93,12 +94,12 @@ SourceTime mapToSourceTime(const entities::SceneEntitiesService& entities, ecs::
   if (!std::isfinite(sourceDuration) || sourceDuration < 0.0) sourceDuration = 0.0;
 
   double t = time;
-  const auto* control = registry.tryGet<PlaybackControl>(block);
+  const auto* control = std::as_const(registry).tryGet<PlaybackControl>(block);
   if (control && std::isfinite(control->speed) && control->speed > 0.0f) t *= control->speed;
 
   double start = 0.0;
   double length = sourceDuration;
-  if (const auto* trim = registry.tryGet<Trim>(block);
+  if (const auto* trim = std::as_const(registry).tryGet<Trim>(block);
       trim && std::isfinite(trim->offset) && std::isfinite(trim->length)) {
     start = trim->offset * sourceDuration;
     // A negative trim length plays nothing rather than running backwards.
@@ -121,18 +122,18 @@ SourceTime mapToSourceTime(const entities::SceneEntitiesService& entities, ecs::
 
 bool isAnimationActive(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Registry& registry = entities.registry;
-  const auto* animations = registry.tryGet<animation::BlockAnimations>(block);
-  const auto* local = registry.tryGet<LocalPlaybackTime>(block);
+  const auto* animations = std::as_const(registry).tryGet<animation::BlockAnimations>(block);
+  const auto* local = std::as_const(registry).tryGet<LocalPlaybackTime>(block);
   if (!animations || !local) return false;
   const double t = local->value;
   if (registry.valid(animations->loop)) return true;
   if (registry.valid(animations->in)) {
-    const auto* d = registry.tryGet<Duration>(animations->in);
+    const auto* d = std::as_const(registry).tryGet<Duration>(animations->in);
     if (d && d->value > t) return true;
   }
   if (registry.valid(animations->out)) {
-    const auto* blockDuration = registry.tryGet<Duration>(block);
-    const auto* outDuration = registry.tryGet<Duration>(animations->out);
+    const auto* blockDuration = std::as_const(registry).tryGet<Duration>(block);
+    const auto* outDuration = std::as_const(registry).tryGet<Duration>(animations->out);
     if (blockDuration && outDuration && t >= blockDuration->value - outDuration->value) return true;
   }
   return false;

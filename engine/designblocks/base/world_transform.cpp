@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <glm/mat4x4.hpp>
+#include <utility>
 
 #include "engine/designblocks/base/transform_math.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -58,7 +59,7 @@ ecs::Entity findReferenceAncestor(const entities::SceneEntitiesService& entities
 }
 
 ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* parent = registry.tryGet<Parent>(block);
+  const auto* parent = std::as_const(registry).tryGet<Parent>(block);
   // Bounded by the number of entities, so that a cycle cannot hang the walk.
   std::size_t steps = registry.alive() + 1;
   while (parent != nullptr && parent->value != ecs::nullEntity && steps-- > 0) {
@@ -88,16 +89,16 @@ void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& enti
 
 void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& entities, ecs::Entity reference) {
   auto& registry = entities.registry;
-  const auto* frame = registry.tryGet<DesignBlockFrame>(entity);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(entity);
   if (frame == nullptr) return;
-  const auto* rotation = registry.tryGet<EulerRotation>(entity);
-  const auto* scale = registry.tryGet<Scale>(entity);
+  const auto* rotation = std::as_const(registry).tryGet<EulerRotation>(entity);
+  const auto* scale = std::as_const(registry).tryGet<Scale>(entity);
   const glm::mat4 local = localMatrix(frame->origin, rotation ? rotation->value : glm::vec3(0.0f),
                                       scale ? scale->value : glm::vec3(1.0f));
   glm::mat4 world = local;
   if (reference != ecs::nullEntity) {
     // A reference ancestor without a world transform counts as the identity.
-    if (const auto* parentWorld = registry.tryGet<LocalToWorld>(reference)) world = parentWorld->value * local;
+    if (const auto* parentWorld = std::as_const(registry).tryGet<LocalToWorld>(reference)) world = parentWorld->value * local;
   }
   registry.emplaceOrReplace<LocalToParent>(entity, LocalToParent{local});
   registry.emplaceOrReplace<LocalToWorld>(entity, LocalToWorld{world});
@@ -106,18 +107,18 @@ void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& enti
 void updateAnimatedLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& entities) {
   using animation::Animated;
   auto& registry = entities.registry;
-  const auto* frame = registry.tryGet<DesignBlockFrame>(entity);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(entity);
   if (frame == nullptr) return;
-  const auto* animatedFrame = registry.tryGet<Animated<DesignBlockFrame>>(entity);
+  const auto* animatedFrame = std::as_const(registry).tryGet<Animated<DesignBlockFrame>>(entity);
   const glm::vec3 origin = animatedFrame ? animatedFrame->origin : frame->origin;
 
   glm::mat4 p(1.0f);
-  if (const auto* scale = registry.tryGet<Scale>(entity)) {
-    const auto* animatedScale = registry.tryGet<Animated<Scale>>(entity);
+  if (const auto* scale = std::as_const(registry).tryGet<Scale>(entity)) {
+    const auto* animatedScale = std::as_const(registry).tryGet<Animated<Scale>>(entity);
     p = scaling(animatedScale ? animatedScale->value : scale->value);
   }
-  const auto* rotation = registry.tryGet<EulerRotation>(entity);
-  const auto* animatedRotation = registry.tryGet<Animated<EulerRotation>>(entity);
+  const auto* rotation = std::as_const(registry).tryGet<EulerRotation>(entity);
+  const auto* animatedRotation = std::as_const(registry).tryGet<Animated<EulerRotation>>(entity);
   if (rotation != nullptr || animatedRotation != nullptr) {
     const glm::vec3 angles = animatedRotation ? animatedRotation->value : rotation->value;
     p = types::rotationMatrixFromEulerAngles(angles) * p;
@@ -131,18 +132,18 @@ void updateAnimatedLocalToWorld(ecs::Entity entity, entities::SceneEntitiesServi
     return;
   }
   glm::mat4 w(1.0f);
-  if (const auto* animatedWorld = registry.tryGet<Animated<LocalToWorld>>(reference)) {
+  if (const auto* animatedWorld = std::as_const(registry).tryGet<Animated<LocalToWorld>>(reference)) {
     w = animatedWorld->value;
-  } else if (const auto* world = registry.tryGet<LocalToWorld>(reference)) {
+  } else if (const auto* world = std::as_const(registry).tryGet<LocalToWorld>(reference)) {
     w = world->value;
   }
   // A member of a group moves with the group's animation: the group's
   // animated local transform against its static one. Missing matrices count
   // as the identity.
-  if (const auto* parent = registry.tryGet<Parent>(entity);
+  if (const auto* parent = std::as_const(registry).tryGet<Parent>(entity);
       parent != nullptr && registry.valid(parent->value) && registry.allOf<Group>(parent->value)) {
-    const auto* groupAnimated = registry.tryGet<Animated<LocalToParent>>(parent->value);
-    const auto* groupStatic = registry.tryGet<LocalToParent>(parent->value);
+    const auto* groupAnimated = std::as_const(registry).tryGet<Animated<LocalToParent>>(parent->value);
+    const auto* groupStatic = std::as_const(registry).tryGet<LocalToParent>(parent->value);
     const glm::mat4 animatedLocal = groupAnimated ? groupAnimated->value : glm::mat4(1.0f);
     const glm::mat4 staticLocal = groupStatic ? groupStatic->value : glm::mat4(1.0f);
     p = animatedLocal * types::invertTransform(staticLocal) * p;

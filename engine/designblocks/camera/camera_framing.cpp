@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "engine/designblocks/base/block_geometry.h"
 #include "engine/designblocks/base/frame_writes.h"
@@ -37,14 +38,14 @@ void unite(BoundingBox& box, const BoundingBox& other) {
 BoundingBox sceneContentBox(const entities::SceneEntitiesService& entities, Entity scene) {
   const auto& registry = entities.registry;
   BoundingBox box;
-  const auto* children = registry.tryGet<scene::Children>(scene);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(scene);
   if (children == nullptr) return box;
   std::vector<Entity> content = children->value;
-  const auto* props = registry.tryGet<designblocks::SceneProps>(scene);
+  const auto* props = std::as_const(registry).tryGet<designblocks::SceneProps>(scene);
   if (props != nullptr && props->layout != types::SceneLayout::Free) {
     for (Entity child : children->value) {
       if (registry.valid(child) && registry.allOf<Stack>(child)) {
-        const auto* stackChildren = registry.tryGet<scene::Children>(child);
+        const auto* stackChildren = std::as_const(registry).tryGet<scene::Children>(child);
         content = stackChildren != nullptr ? stackChildren->value : std::vector<Entity>{};
         break;
       }
@@ -63,7 +64,7 @@ BoundingBox sceneContentBox(const entities::SceneEntitiesService& entities, Enti
 Entity findStack(const entities::SceneEntitiesService& entities, Entity block, bool isScene) {
   const auto& registry = entities.registry;
   if (isScene) {
-    if (const auto* children = registry.tryGet<scene::Children>(block)) {
+    if (const auto* children = std::as_const(registry).tryGet<scene::Children>(block)) {
       for (Entity child : children->value) {
         if (registry.valid(child) && registry.allOf<Stack>(child)) return child;
       }
@@ -71,7 +72,7 @@ Entity findStack(const entities::SceneEntitiesService& entities, Entity block, b
     return ecs::nullEntity;
   }
   if (registry.allOf<designblocks::Page>(block)) {
-    if (const auto* parent = registry.tryGet<scene::Parent>(block)) {
+    if (const auto* parent = std::as_const(registry).tryGet<scene::Parent>(block)) {
       if (registry.valid(parent->value) && registry.allOf<Stack>(parent->value)) return parent->value;
     }
   }
@@ -94,7 +95,7 @@ std::optional<float> getCameraZoomLevel(const Entity& camera, entities::SceneEnt
   const auto& registry = entities.registry;
   const float zoom = registry.get<Camera>(camera).zoomLevel;
   Entity sceneEntity = ecs::nullEntity;
-  if (const auto* ref = registry.tryGet<scene::SceneRef>(camera)) {
+  if (const auto* ref = std::as_const(registry).tryGet<scene::SceneRef>(camera)) {
     sceneEntity = ref->value;
   } else if (registry.allOf<scene::SceneTag>(camera)) {
     sceneEntity = camera;
@@ -108,7 +109,7 @@ std::optional<float> getCameraZoomLevel(const Entity& camera, entities::SceneEnt
 glm::vec2 getViewportCenter(entities::SceneEntitiesService& entities, Entity camera, const EdgeInsets& insets) {
   const auto& registry = entities.registry;
   glm::vec2 base{0.0f, 0.0f};
-  if (const auto* position = registry.tryGet<layout::Position>(camera)) {
+  if (const auto* position = std::as_const(registry).tryGet<layout::Position>(camera)) {
     const auto absolute = [](const layout::LayoutValue& v) { return v.unit == layout::LayoutUnit::DesignUnit; };
     if (absolute(position->left) && absolute(position->top)) {
       base = {position->left.value, position->top.value};
@@ -130,7 +131,7 @@ FramingTarget computeZoomToBlockTarget(const Entity& camera, entities::SceneEnti
   input.isScene = registry.allOf<scene::SceneTag>(block);
 
   BoundingBox box = input.isScene ? sceneContentBox(entities, block) : DBU::getGlobalBoundingBox(block, entities, false, true);
-  if (const auto* margin = registry.tryGet<layout::Margin>(block)) {
+  if (const auto* margin = std::as_const(registry).tryGet<layout::Margin>(block)) {
     box.min -= glm::vec2(margin->left, margin->top);
     box.max += glm::vec2(margin->right, margin->bottom);
   }
@@ -142,7 +143,7 @@ FramingTarget computeZoomToBlockTarget(const Entity& camera, entities::SceneEnti
   const Entity stack = findStack(entities, block, input.isScene);
   const Stack* stackProps = registry.valid(stack) ? registry.tryGet<Stack>(stack) : nullptr;
   if (stackProps != nullptr && stackProps->spacingInScreenspace && stackProps->spacing > 0.0f) {
-    if (const auto* children = registry.tryGet<scene::Children>(stack)) {
+    if (const auto* children = std::as_const(registry).tryGet<scene::Children>(stack)) {
       std::int32_t counted = 0;
       std::int32_t index = -1;
       for (Entity child : children->value) {
@@ -159,7 +160,7 @@ FramingTarget computeZoomToBlockTarget(const Entity& camera, entities::SceneEnti
         input.stack.index = index;
         input.stack.spacing = stackProps->spacing;
         input.stack.vertical = stackProps->axis == types::StackAxis::Vertical;
-        if (const auto* world = registry.tryGet<scene::LocalToWorld>(stack)) {
+        if (const auto* world = std::as_const(registry).tryGet<scene::LocalToWorld>(stack)) {
           input.stack.worldScale = glm::length(glm::vec3(world->value[0]));
         }
       }

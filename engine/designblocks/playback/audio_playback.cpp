@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <vector>
+#include <utility>
 
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
@@ -97,7 +98,7 @@ struct AudioPass {
   }
 
   bool hiddenAbove(ecs::Entity block) const {
-    for (const auto* parent = registry.tryGet<scene::Parent>(block); parent && registry.valid(parent->value);
+    for (const auto* parent = std::as_const(registry).tryGet<scene::Parent>(block); parent && registry.valid(parent->value);
          parent = registry.tryGet<scene::Parent>(parent->value)) {
       if (registry.allOf<designblocks::HiddenTag>(parent->value)) return true;
     }
@@ -112,9 +113,9 @@ struct AudioPass {
     bool marked = marks == nullptr || marks->empty();
     for (ecs::Entity e = block; registry.valid(e);) {
       marked = marked || registry.allOf<designblocks::InExportHierarchyTag>(e);
-      const auto* parent = registry.tryGet<scene::Parent>(e);
+      const auto* parent = std::as_const(registry).tryGet<scene::Parent>(e);
       if (parent == nullptr || !registry.valid(parent->value)) break;
-      const auto* children = registry.tryGet<scene::Children>(parent->value);
+      const auto* children = std::as_const(registry).tryGet<scene::Children>(parent->value);
       if (children == nullptr || std::find(children->value.begin(), children->value.end(), e) == children->value.end()) {
         return false;
       }
@@ -164,11 +165,11 @@ struct AudioPass {
   bool followTime(ecs::Entity block, const AudioPlayback& playback, const designblocks::PlaybackControl& control,
                   SoundLoop& loop) {
     loop = {};
-    const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
+    const auto* local = std::as_const(registry).tryGet<designblocks::LocalPlaybackTime>(block);
     if (local == nullptr) return true;
     auto length = context.getSoundDuration(*playback.sound);
     if (!length.hasValue()) return true;
-    const auto* trim = registry.tryGet<designblocks::Trim>(block);
+    const auto* trim = std::as_const(registry).tryGet<designblocks::Trim>(block);
     const double duration = double(length.value());
     const double t = designblocks::directVideoFrameTime(duration, local->value, control.speed, control.looping, trim);
     const double loops = designblocks::mediaLoopCount(duration, local->value, control.speed, control.looping, trim);
@@ -184,7 +185,7 @@ struct AudioPass {
   }
 
   void follow(ecs::Entity block, ecs::Entity page, bool play, bool fileSound) {
-    const auto& control = registry.get<designblocks::PlaybackControl>(block);
+    const auto& control = std::as_const(registry).get<designblocks::PlaybackControl>(block);
     const AudioPlayback& playback = registry.get<AudioPlayback>(block);
     SoundLoop loop;
     play = followTime(block, playback, control, loop) && play;
@@ -202,7 +203,7 @@ struct AudioPass {
     bool muted = control.muted;
     float volume = control.volume;
     if (fileSound && registry.valid(page)) {
-      if (const auto* pageControl = registry.tryGet<designblocks::PlaybackControl>(page)) {
+      if (const auto* pageControl = std::as_const(registry).tryGet<designblocks::PlaybackControl>(page)) {
         muted = muted || pageControl->muted;
         volume *= pageControl->volume;
       }
@@ -213,7 +214,7 @@ struct AudioPass {
   }
 
   void playBuffer(ecs::Entity block, ecs::Entity page, bool play, const std::string& uri, std::uint32_t id) {
-    const auto* existing = registry.tryGet<AudioPlayback>(block);
+    const auto* existing = std::as_const(registry).tryGet<AudioPlayback>(block);
     if (existing == nullptr || existing->uri != uri) {
       auto sound = context.createSoundFromBuffer(services.get<resource::BufferRegistry>(), id, seedOf(uri));
       if (!sound.hasValue()) return fail(block, uri, &sound.error(), false);
@@ -230,7 +231,7 @@ struct AudioPass {
     designblocks::BlockStateOps::applyResourceState(entities, block, loaded.status.asResource(), uri,
                                                     designblocks::soundFileErrorKind(loaded.status.error));
     if (!loaded.value || !loaded.value->hasAudio()) return;
-    const auto* existing = registry.tryGet<AudioPlayback>(block);
+    const auto* existing = std::as_const(registry).tryGet<AudioPlayback>(block);
     if ((existing == nullptr || existing->uri != uri) && !makeFileSound(block, uri, loaded.value)) return;
     follow(block, page, play, true);
   }
@@ -286,8 +287,8 @@ bool holdsRawSamples(std::span<const std::uint8_t> bytes) {
 
 bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto* page = registry.tryGet<designblocks::PageRef>(block);
-  const auto* scene = registry.tryGet<scene::SceneRef>(block);
+  const auto* page = std::as_const(registry).tryGet<designblocks::PageRef>(block);
+  const auto* scene = std::as_const(registry).tryGet<scene::SceneRef>(block);
   if (page == nullptr || scene == nullptr) return false;
   auto* context = activeAudioContext(services);
   if (context == nullptr) return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include <utility>
 
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -22,7 +23,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Writes the time only when it differs: a still frame raises no signals.
 void setLocalTime(ecs::Registry& registry, Entity e, double value) {
-  const auto* current = registry.tryGet<LocalPlaybackTime>(e);
+  const auto* current = std::as_const(registry).tryGet<LocalPlaybackTime>(e);
   if (current != nullptr && current->value == value) return;
   registry.emplaceOrReplace<LocalPlaybackTime>(e, LocalPlaybackTime{value});
 }
@@ -42,8 +43,8 @@ struct Walk {
   bool* nestedPage = nullptr;
 
   void visit(Entity e, double parentStart, double parentLength) {
-    const auto* offset = registry.tryGet<TimeOffset>(e);
-    const auto* duration = registry.tryGet<Duration>(e);
+    const auto* offset = std::as_const(registry).tryGet<TimeOffset>(e);
+    const auto* duration = std::as_const(registry).tryGet<Duration>(e);
     double off = offset != nullptr ? offset->value : 0.0;
     const double dur = duration != nullptr ? duration->value : kInfinity;
     if (exportHierarchy && !registry.allOf<InExportHierarchyTag>(e)) {
@@ -81,7 +82,7 @@ struct Walk {
   }
 
   void visitChildren(Entity e, double start, double length) {
-    const auto* children = registry.tryGet<scene::Children>(e);
+    const auto* children = std::as_const(registry).tryGet<scene::Children>(e);
     if (children == nullptr) return;
     const std::vector<Entity> list = children->value;  // copied: the writes above may touch storages
     for (const Entity child : list) {
@@ -94,7 +95,7 @@ struct Walk {
 
 double clampedSoloTime(const ecs::Registry& registry, Entity solo) {
   const double time = registry.get<PlaybackTime>(solo).value;
-  const auto* duration = registry.tryGet<Duration>(solo);
+  const auto* duration = std::as_const(registry).tryGet<Duration>(solo);
   const double limit = duration != nullptr ? duration->value : kInfinity;
   if (!(time > 0.0)) return 0.0;
   return time > limit ? limit : time;
@@ -144,7 +145,7 @@ bool updatePlaybackFrameOf(SceneEntitiesService& entities, const PlaybackFrameOp
   for (const Entity solo : solos) {
     if (!registry.allOf<PlaybackTime>(solo) || registry.allOf<GeneratedDesignBlockTag>(solo)) continue;
     const double time = clampedSoloTime(registry, solo);
-    if (const auto* connections = registry.tryGet<RenderBlockConnections>(solo)) {
+    if (const auto* connections = std::as_const(registry).tryGet<RenderBlockConnections>(solo)) {
       const auto targets = connections->connections;
       for (const Entity m : targets) {
         if (!registry.valid(m) || registry.allOf<ExcludedInCurrentPlaybackFrameTag>(m)) continue;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <vector>
+#include <utility>
 
 #include "engine/audio/audio_context.h"
 #include "engine/core/service_registry.h"
@@ -43,13 +44,13 @@ Entity rootScene(ecs::Registry& registry) {
 
 Entity playbackSceneOf(ecs::Registry& registry, Entity block) {
   if (registry.allOf<scene::SceneTag>(block)) return block;
-  if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) return ref->value;
+  if (const auto* ref = std::as_const(registry).tryGet<scene::SceneRef>(block)) return ref->value;
   if (registry.allOf<designblocks::RenderBlockTag>(block)) return rootScene(registry);
   return ecs::nullEntity;
 }
 
 double durationOr(const ecs::Registry& registry, Entity e, double fallback) {
-  const auto* d = registry.tryGet<Duration>(e);
+  const auto* d = std::as_const(registry).tryGet<Duration>(e);
   return d != nullptr ? d->value : fallback;
 }
 
@@ -69,14 +70,14 @@ void advancePlayback(designblocks::SceneEntitiesService& entities, double deltaT
     const double own = durationOr(registry, b, kPlaybackEndless);
     Entity page = ecs::nullEntity;
     double length = own;
-    if (const auto* ref = registry.tryGet<designblocks::PageRef>(b)) {
+    if (const auto* ref = std::as_const(registry).tryGet<designblocks::PageRef>(b)) {
       page = ref->value;
-    } else if (const auto* connections = registry.tryGet<designblocks::RenderBlockConnections>(b);
+    } else if (const auto* connections = std::as_const(registry).tryGet<designblocks::RenderBlockConnections>(b);
                connections != nullptr && registry.allOf<designblocks::RenderBlockTag>(b)) {
       if (!connections->connections.empty()) {
         const Entity c = *connections->connections.begin();
         if (registry.valid(c)) {
-          if (const auto* owner = registry.tryGet<designblocks::PageRef>(c)) page = owner->value;
+          if (const auto* owner = std::as_const(registry).tryGet<designblocks::PageRef>(c)) page = owner->value;
           length = durationOr(registry, c, own);
         }
       }
@@ -84,7 +85,7 @@ void advancePlayback(designblocks::SceneEntitiesService& entities, double deltaT
     if (!registry.valid(scene) || !registry.valid(page)) continue;
     // A page without its duration or playback control cannot say where it
     // ends: such a block is left alone.
-    const auto* control = registry.tryGet<designblocks::PlaybackControl>(page);
+    const auto* control = std::as_const(registry).tryGet<designblocks::PlaybackControl>(page);
     if (!solo && (control == nullptr || !registry.allOf<Duration>(page))) continue;
     double step = dt;
     if (registry.allOf<BeganPlaybackTag>(b)) {
@@ -144,7 +145,7 @@ std::vector<ecs::Entity> pagesOf(const ecs::Registry& registry, const std::vecto
       if (registry.allOf<designblocks::Page>(at) && std::find(pages.begin(), pages.end(), at) == pages.end()) {
         pages.push_back(at);
       }
-      const auto* parent = registry.tryGet<scene::Parent>(at);
+      const auto* parent = std::as_const(registry).tryGet<scene::Parent>(at);
       if (parent == nullptr) break;
       at = parent->value;
     }

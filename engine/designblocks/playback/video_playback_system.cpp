@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 #include "engine/audio/audio_context.h"
 #include "engine/core/service_registry.h"
@@ -105,12 +106,12 @@ struct Pass {
       });
       return;
     }
-    const auto& control = registry.get<designblocks::PlaybackControl>(fill);
+    const auto& control = std::as_const(registry).get<designblocks::PlaybackControl>(fill);
     bool muted = control.muted || control.speed > 3.0f;
     float volume = control.volume;
-    const auto* page = registry.tryGet<designblocks::PageRef>(block);
+    const auto* page = std::as_const(registry).tryGet<designblocks::PageRef>(block);
     if (page != nullptr && registry.valid(page->value)) {
-      if (const auto* pageControl = registry.tryGet<designblocks::PlaybackControl>(page->value)) {
+      if (const auto* pageControl = std::as_const(registry).tryGet<designblocks::PlaybackControl>(page->value)) {
         muted = muted || pageControl->muted;
         volume *= pageControl->volume;
       }
@@ -126,8 +127,8 @@ struct Pass {
   // Sets the record's media time for the block's local time; true when the
   // fill's looping medium has started again since the record's last time.
   bool followTime(ecs::Entity block, ecs::Entity fill, double duration, double localTime) {
-    const auto& control = registry.get<designblocks::PlaybackControl>(fill);
-    const auto* trim = registry.tryGet<designblocks::Trim>(fill);
+    const auto& control = std::as_const(registry).get<designblocks::PlaybackControl>(fill);
+    const auto* trim = std::as_const(registry).tryGet<designblocks::Trim>(fill);
     const double t = designblocks::directVideoFrameTime(duration, localTime, control.speed, control.looping, trim);
     const double loops = designblocks::mediaLoopCount(duration, localTime, control.speed, control.looping, trim);
     const bool restarted = loops != registry.get<VideoPlayback>(block).loops;
@@ -141,7 +142,7 @@ struct Pass {
   // The block's record for this fill's source, made when it has none.
   const VideoPlayback* recordFor(ecs::Entity block, ecs::Entity fill, const std::string& uri,
                                  const std::shared_ptr<compute::IAVContainer>& container) {
-    if (const auto* record = registry.tryGet<VideoPlayback>(block); record && record->uri == uri && record->fill == fill) {
+    if (const auto* record = std::as_const(registry).tryGet<VideoPlayback>(block); record && record->uri == uri && record->fill == fill) {
       return record;
     }
     VideoPlayback record{uri, nullptr, 0.0f, fill};
@@ -185,7 +186,7 @@ struct Pass {
     const VideoPlayback* record = recordFor(block, fill, uri, container);
     if (record == nullptr) return;
     bool restarted = false;
-    if (const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block)) {
+    if (const auto* local = std::as_const(registry).tryGet<designblocks::LocalPlaybackTime>(block)) {
       restarted = followTime(block, fill, container->getDuration(), local->value);
       record = &registry.get<VideoPlayback>(block);
     }
@@ -257,7 +258,7 @@ void followVideoFillSounds(core::ServiceRegistry& services) {
     if (!registry.valid(block) || !registry.allOf<VideoPlayback>(block)) continue;
     const VideoPlayback& record = registry.get<VideoPlayback>(block);
     if (!record.sound || !registry.valid(record.fill)) continue;
-    const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
+    const auto* local = std::as_const(registry).tryGet<designblocks::LocalPlaybackTime>(block);
     const auto loaded = compute::getVideoContainer(services, record.uri, resource::ResourceLifetime::Referenced);
     bool restarted = false;
     if (local != nullptr && loaded.value) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 #include "engine/audio/pcm_file_decoder.h"
 #include "engine/core/service_registry.h"
@@ -132,9 +133,9 @@ Result<std::unique_ptr<WaveformSource>> openMedia(core::ServiceRegistry& service
 
 std::string waveformUri(core::ServiceRegistry& services, ecs::Entity entity) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  if (const auto* audio = registry.tryGet<designblocks::Audio>(entity)) return audio->fileURI;
-  if (const auto* source = registry.tryGet<designblocks::VideoFillSource>(entity)) return source->currentURI;
-  if (const auto* fill = registry.tryGet<designblocks::VideoFill>(entity)) return fill->fileURI;
+  if (const auto* audio = std::as_const(registry).tryGet<designblocks::Audio>(entity)) return audio->fileURI;
+  if (const auto* source = std::as_const(registry).tryGet<designblocks::VideoFillSource>(entity)) return source->currentURI;
+  if (const auto* fill = std::as_const(registry).tryGet<designblocks::VideoFill>(entity)) return fill->fileURI;
   return {};
 }
 

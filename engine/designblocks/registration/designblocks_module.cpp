@@ -65,14 +65,14 @@ void answer(const commands::CallbackFn& callback, const Result<ecs::MetaAny>& ou
 bool isStacked(types::SceneLayout layout) { return layout != types::SceneLayout::Free; }
 
 bool hasTypeKey(const ecs::Registry& registry, Entity entity, const char* key) {
-  const auto* type = registry.tryGet<DesignBlockType>(entity);
+  const auto* type = std::as_const(registry).tryGet<DesignBlockType>(entity);
   return type != nullptr && type->key == key;
 }
 
 // The direct children of `parent` whose type key is `key`, in child order.
 std::vector<Entity> childrenOfType(const ecs::Registry& registry, Entity parent, const char* key) {
   std::vector<Entity> found;
-  const auto* children = registry.tryGet<scene::Children>(parent);
+  const auto* children = std::as_const(registry).tryGet<scene::Children>(parent);
   if (children == nullptr) return found;
   for (Entity child : children->value) {
     if (hasTypeKey(registry, child, key)) found.push_back(child);
@@ -168,7 +168,7 @@ void changeLayout(core::ServiceRegistry& services, const commands::Arguments& ar
     answer(callback, makeError(ErrorId::SCENE_ENTITY_INVALID));
     return;
   }
-  const auto* props = registry.tryGet<SceneProps>(sceneBlock);
+  const auto* props = std::as_const(registry).tryGet<SceneProps>(sceneBlock);
   if (props == nullptr) {
     answer(callback, makeError(ErrorId::SCENE_ENTITY_NOT_A_SCENE));
     return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <utility>
 
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/base/stored_value_bounds.h"
@@ -271,7 +272,7 @@ std::optional<Error> checkLoadedStrings(const Registry& registry, std::span<cons
                                         const settings::QORSettings& settings) {
   if (nearlyAllBlocks(registry, blocks) && allSurelyWithinBudget(registry, settings)) return std::nullopt;
   for (const Entity block : blocks) {
-    if (const auto* metadata = registry.tryGet<DesignBlockMetadata>(block)) {
+    if (const auto* metadata = std::as_const(registry).tryGet<DesignBlockMetadata>(block)) {
       for (const auto& [key, value] : metadata->value) {
         if (auto refused = checkMetadataBudget(settings, key, value)) return refused;
       }

@@ -1,6 +1,7 @@
 #include "engine/designblocks/systems/animation_system.h"
 
 #include <vector>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
@@ -50,7 +51,7 @@ void updateAnimatedTransforms(designblocks::SceneEntitiesService& entities) {
     stack.pop_back();
     if (!registry.valid(e)) continue;
     scene::updateAnimatedLocalToWorld(e, entities);
-    if (const auto* children = registry.tryGet<scene::Children>(e)) {
+    if (const auto* children = std::as_const(registry).tryGet<scene::Children>(e)) {
       for (auto it = children->value.rbegin(); it != children->value.rend(); ++it) stack.push_back(*it);
     }
   }
@@ -59,7 +60,7 @@ void updateAnimatedTransforms(designblocks::SceneEntitiesService& entities) {
 }  // namespace
 
 bool writeAnimatedCopies(ecs::Registry& registry, ecs::Entity block) {
-  const auto* found = registry.tryGet<AnimationOverrides>(block);
+  const auto* found = std::as_const(registry).tryGet<AnimationOverrides>(block);
   if (found == nullptr) return false;
   const AnimationOverrides o = *found;
   bool changed = false;
@@ -75,7 +76,7 @@ bool writeAnimatedCopies(ecs::Registry& registry, ecs::Entity block) {
     changed = true;
   }
   if (o.scaleX || o.scaleY) {
-    const auto* own = registry.tryGet<scene::Scale>(block);
+    const auto* own = std::as_const(registry).tryGet<scene::Scale>(block);
     scene::Scale scale{own != nullptr ? own->value : glm::vec3(1.0f)};
     if (o.scaleX) scale.value.x = *o.scaleX;
     if (o.scaleY) scale.value.y = *o.scaleY;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
@@ -18,7 +19,7 @@ ecs::Entity topBelowRoot(const ecs::Registry& reg, ecs::Entity root, ecs::Entity
   ecs::Entity at = block;
   for (std::size_t steps = reg.alive() + 1; steps > 0 && reg.valid(at); --steps) {
     if (at == root) return below;
-    const auto* parent = reg.tryGet<scene::Parent>(at);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(at);
     if (parent == nullptr) return ecs::nullEntity;
     below = at;
     at = parent->value;
@@ -75,7 +76,7 @@ bool addPostLayoutPages(const ecs::Registry& reg, const PostLayoutChangeTracker&
   if (now != ecs::nullEntity || walked != nullptr || !reg.valid(block)) return true;
   // Out of the tree and not walked: a fill or shape block stands for the
   // blocks it serves.
-  const auto* served = reg.tryGet<RenderBlockConnections>(block);
+  const auto* served = std::as_const(reg).tryGet<RenderBlockConnections>(block);
   if (served == nullptr) return false;
   for (const ecs::Entity owner : served->connections) {
     if (!reg.valid(owner)) continue;

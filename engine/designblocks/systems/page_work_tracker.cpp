@@ -45,11 +45,11 @@ ecs::Entity pageOfBlock(const ecs::Registry& reg, ecs::Entity block) {
   ecs::Entity at = block;
   for (std::size_t steps = reg.alive() + 1; steps > 0 && reg.valid(at); --steps) {
     if (reg.allOf<PageTag>(at)) return at;
-    if (const auto* ref = reg.tryGet<PageRef>(at); ref != nullptr && reg.valid(ref->value) &&
+    if (const auto* ref = std::as_const(reg).tryGet<PageRef>(at); ref != nullptr && reg.valid(ref->value) &&
                                                    reg.allOf<PageTag>(ref->value)) {
       return ref->value;
     }
-    const auto* parent = reg.tryGet<scene::Parent>(at);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(at);
     if (parent == nullptr) break;
     at = parent->value;
   }
@@ -242,7 +242,7 @@ void PageWorkTracker::recordBlock(ecs::Registry& registry, ecs::Entity block) {
     return;
   }
   // A fill or shape block: the pages of the blocks it serves.
-  if (const auto* served = registry.tryGet<RenderBlockConnections>(block)) {
+  if (const auto* served = std::as_const(registry).tryGet<RenderBlockConnections>(block)) {
     const bool generated = generatedByWork(registry, block);
     for (const ecs::Entity owner : served->connections) {
       if (registry.valid(owner) && owner != block) {
@@ -268,7 +268,7 @@ void PageWorkTracker::recordPlacement(ecs::Registry& registry, ecs::Entity block
 }
 
 void PageWorkTracker::recordMadeList(ecs::Registry& registry, ecs::Entity block) {
-  if (const auto* children = registry.tryGet<scene::Children>(block); children != nullptr && children->value.empty()) {
+  if (const auto* children = std::as_const(registry).tryGet<scene::Children>(block); children != nullptr && children->value.empty()) {
     return;
   }
   recordBlock(registry, block);

@@ -43,7 +43,7 @@ PostLayoutScratch& scratchOf(entities::MainEntitiesService& main) {
 // Whether a block's post-layout fits its fill to content whose size may
 // change without a signal (an image that finished loading).
 bool fillFollowsContent(SceneEntitiesService& entities, Entity block) {
-  const auto* mode = entities.registry.tryGet<types::ContentFillMode>(block);
+  const auto* mode = std::as_const(entities.registry).tryGet<types::ContentFillMode>(block);
   return mode != nullptr && *mode != types::ContentFillMode::Crop && DesignBlockUtils::isCroppable(entities, block);
 }
 
@@ -56,7 +56,7 @@ const IDesignBlock* typeOf(const ecs::Registry& reg, DesignBlocksRegistry& types
   if (kept != nullptr) {
     if (const IDesignBlock* type = kept->typeOf(block)) return type;
   }
-  const auto* key = reg.tryGet<DesignBlockType>(block);
+  const auto* key = std::as_const(reg).tryGet<DesignBlockType>(block);
   return key != nullptr ? types.tryGet(key->key) : nullptr;
 }
 
@@ -110,7 +110,7 @@ bool stillBelow(const ecs::Registry& reg, const PostLayoutChangeTracker::WalkedB
   Entity at = block;
   for (std::size_t steps = reg.alive() + 1; steps > 0 && reg.valid(at); --steps) {
     if (at == walked.page) return true;
-    const auto* parent = reg.tryGet<scene::Parent>(at);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(at);
     if (parent == nullptr) return false;
     at = parent->value;
   }

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <vector>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
@@ -45,7 +46,7 @@ void PropertySyncSystem::update(core::ServiceRegistry& services) const {
       }
     });
     if (changes.empty()) continue;
-    const auto* own = registry.tryGet<SyncedProperties>(source);
+    const auto* own = std::as_const(registry).tryGet<SyncedProperties>(source);
     if (!own || !registry.allOf<DesignBlockType>(source)) {
       registry.remove<DirtySyncProperties>(source);
       continue;
@@ -60,7 +61,7 @@ void PropertySyncSystem::update(core::ServiceRegistry& services) const {
       const utils::FlagScope replay(registry.ctx().emplace<SyncReplayInProgress>().active);
       for (ecs::Entity target : targets) {
         if (target == source || !registry.valid(target)) continue;
-        const auto* rules = registry.tryGet<SyncedProperties>(target);
+        const auto* rules = std::as_const(registry).tryGet<SyncedProperties>(target);
         if (!rules || rules->incoming.empty() || !rules->enabled) continue;
         // Copied: a callable may change the target's rules.
         const SyncedProperties targetRules = *rules;

@@ -1,6 +1,7 @@
 #include "engine/designblocks/systems/text_change_tracker.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
@@ -158,7 +159,7 @@ void TextChangeTracker::recordPostLayoutInput(ecs::Registry& registry, ecs::Enti
 }
 
 void TextChangeTracker::recordFillColor(ecs::Registry& registry, ecs::Entity fill) {
-  const auto* served = registry.tryGet<RenderBlockConnections>(fill);
+  const auto* served = std::as_const(registry).tryGet<RenderBlockConnections>(fill);
   if (served == nullptr) return;
   for (const ecs::Entity owner : served->connections) noteBlock(owner);
 }

@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/animations/block_animation.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/easing.h"
@@ -35,27 +36,27 @@ bool applyOne(designblocks::SceneEntitiesService& entities, designblocks::Design
   auto& registry = entities.registry;
   if (!registry.valid(anim)) return false;
   if (exporting) {
-    const auto* common = registry.tryGet<designblocks::CommonDesignBlockProps>(anim);
+    const auto* common = std::as_const(registry).tryGet<designblocks::CommonDesignBlockProps>(anim);
     if (common != nullptr && !common->exportable) return false;
   }
-  const auto* duration = registry.tryGet<Duration>(anim);
+  const auto* duration = std::as_const(registry).tryGet<Duration>(anim);
   if (duration == nullptr) return false;
-  const auto* blockDuration = registry.tryGet<Duration>(block);
+  const auto* blockDuration = std::as_const(registry).tryGet<Duration>(block);
   const auto progress =
       animationProgress(kind, time, duration->value, blockDuration != nullptr ? blockDuration->value : 0.0);
   if (!progress) return false;
-  const auto* typeKey = registry.tryGet<designblocks::DesignBlockType>(anim);
+  const auto* typeKey = std::as_const(registry).tryGet<designblocks::DesignBlockType>(anim);
   if (typeKey == nullptr) return false;
   designblocks::IDesignBlock* type = types.tryGet(typeKey->key);
   if (type == nullptr) return false;
   AnimationEvaluation evaluation;
-  const auto* easing = registry.tryGet<AnimationEasing>(anim);
+  const auto* easing = std::as_const(registry).tryGet<AnimationEasing>(anim);
   evaluation.easing = easing != nullptr && validEasing(*easing) ? *easing : AnimationEasing::Linear;
   evaluation.progress = *progress;
   evaluation.easedProgress = evaluateEasing(evaluation.easing, *progress);
   evaluation.time = time;
   evaluation.kind = kind;
-  const auto* blockType = registry.tryGet<designblocks::DesignBlockType>(block);
+  const auto* blockType = std::as_const(registry).tryGet<designblocks::DesignBlockType>(block);
   if (kind != AnimationKind::Loop && blockType != nullptr && blockType->key == kTextBlockKey) {
     TextAnimationOverride text;
     text.animation = anim;
@@ -102,7 +103,7 @@ std::optional<float> animationProgress(AnimationKind kind, float time, double du
 }
 
 float localAnimationTime(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
+  const auto* local = std::as_const(registry).tryGet<designblocks::LocalPlaybackTime>(block);
   return local != nullptr ? static_cast<float>(local->value) : 0.0f;
 }
 
@@ -118,7 +119,7 @@ bool applyBlockAnimations(designblocks::SceneEntitiesService& entities, designbl
   auto& registry = entities.registry;
   if (registry.allOf<AnimationOverrides>(block)) registry.remove<AnimationOverrides>(block);
   if (registry.allOf<Animated<types::Crop>>(block)) registry.remove<Animated<types::Crop>>(block);
-  const auto* animations = registry.tryGet<BlockAnimations>(block);
+  const auto* animations = std::as_const(registry).tryGet<BlockAnimations>(block);
   if (animations == nullptr) return false;
   const BlockAnimations places = *animations;
   bool any = false;
@@ -134,16 +135,16 @@ AnimatedBlockState animatedBlockState(core::ServiceRegistry& services, ecs::Enti
   auto& registry = entities.registry;
   AnimatedBlockState state;
   if (!registry.valid(block)) return state;
-  if (const auto* frame = registry.tryGet<DesignBlockFrame>(block)) {
+  if (const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(block)) {
     state.position = {frame->origin.x, frame->origin.y};
     state.size = {frame->dimensions.x, frame->dimensions.y};
   }
-  if (const auto* scale = registry.tryGet<scene::Scale>(block)) state.scale = scale->value;
-  if (const auto* opacity = registry.tryGet<types::Opacity>(block)) state.opacity = opacity->value;
+  if (const auto* scale = std::as_const(registry).tryGet<scene::Scale>(block)) state.scale = scale->value;
+  if (const auto* opacity = std::as_const(registry).tryGet<types::Opacity>(block)) state.opacity = opacity->value;
   auto* types = services.getService<designblocks::DesignBlocksRegistry>();
   if (types == nullptr) return state;
   state.animated = applyBlockAnimations(entities, *types, block, static_cast<float>(localTime), exporting);
-  const auto* o = registry.tryGet<AnimationOverrides>(block);
+  const auto* o = std::as_const(registry).tryGet<AnimationOverrides>(block);
   if (o == nullptr) return state;
   if (o->positionX) state.position.x = *o->positionX;
   if (o->positionY) state.position.y = *o->positionY;

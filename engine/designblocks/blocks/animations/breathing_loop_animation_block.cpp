@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/animations/breathing_loop_animation_block.h"
 
+#include <utility>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_block_members.h"
@@ -19,11 +21,11 @@ static void applyBreathingLoop(Entity animation, Entity target, SceneEntitiesSer
   const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
   if (props == nullptr || frame == nullptr) return;
   animmath::ScaleAboutCenterInput input;
-  if (const auto* transform = registry.tryGet<scene::LocalToParent>(target)) {
+  if (const auto* transform = std::as_const(registry).tryGet<scene::LocalToParent>(target)) {
     input.position = {transform->value[3].x, transform->value[3].y};
   }
-  if (const auto* scale = registry.tryGet<scene::Scale>(target)) input.scale = {scale->value.x, scale->value.y};
-  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(target)) input.rotation = rotation->value.z;
+  if (const auto* scale = std::as_const(registry).tryGet<scene::Scale>(target)) input.scale = {scale->value.x, scale->value.y};
+  if (const auto* rotation = std::as_const(registry).tryGet<scene::EulerRotation>(target)) input.rotation = rotation->value.z;
   input.size = {frame->dimensions.x, frame->dimensions.y};
   const float factor = animmath::breathingFactor(*props, evaluation.progress);
   registry.getOrEmplace<animation::AnimationOverrides>(target);

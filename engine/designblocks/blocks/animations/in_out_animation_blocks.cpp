@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
@@ -66,7 +67,7 @@ void inOutWritePosition(animation::AnimationOverrides& overrides, glm::vec2 p) {
 Entity referenceBlock(const ecs::Registry& registry, Entity block) {
   Entity current = block;
   while (true) {
-    const auto* parent = registry.tryGet<scene::Parent>(current);
+    const auto* parent = std::as_const(registry).tryGet<scene::Parent>(current);
     if (parent == nullptr || !registry.valid(parent->value)) return ecs::nullEntity;
     current = parent->value;
     if (!registry.allOf<Group>(current) && !registry.allOf<Track>(current)) return current;
@@ -74,7 +75,7 @@ Entity referenceBlock(const ecs::Registry& registry, Entity block) {
 }
 
 glm::mat4 inOutLocalToParent(const ecs::Registry& registry, Entity block) {
-  const auto* m = registry.tryGet<scene::LocalToParent>(block);
+  const auto* m = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   return m != nullptr ? m->value : glm::mat4(1.0f);
 }
 
@@ -133,7 +134,7 @@ static void evaluateSlide(Entity animation, SceneEntitiesService& entities, cons
   auto& registry = entities.registry;
   const Entity reference = referenceBlock(registry, target.entity);
   if (reference == ecs::nullEntity || !registry.allOf<DesignBlockFrame>(reference)) return;
-  const auto& area = registry.get<DesignBlockFrame>(reference).dimensions;
+  const auto& area = std::as_const(registry).get<DesignBlockFrame>(reference).dimensions;
   const glm::mat4 m = inOutLocalToParent(registry, target.entity);
   const glm::vec4 q = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
   DesignBlockFrame local;
@@ -182,9 +183,9 @@ static void evaluatePan(Entity animation, SceneEntitiesService& entities, const 
   const auto* props = propsOf<PanAnimation>(entities, animation);
   if (props == nullptr) return;
   auto& registry = entities.registry;
-  const auto* page = registry.tryGet<PageRef>(target.entity);
+  const auto* page = std::as_const(registry).tryGet<PageRef>(target.entity);
   if (page == nullptr || !registry.valid(page->value) || !registry.allOf<DesignBlockFrame>(page->value)) return;
-  const auto& pageSize = registry.get<DesignBlockFrame>(page->value).dimensions;
+  const auto& pageSize = std::as_const(registry).get<DesignBlockFrame>(page->value).dimensions;
   const float distance = props->distance * std::max(pageSize.x, pageSize.y);
   const glm::vec2 u = distance * glm::vec2(std::cos(props->direction), std::sin(props->direction));
   const glm::vec2 from = inOutIsIn(evaluation) ? position - u : position;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
@@ -118,14 +119,14 @@ types::Crop animatedCrop(const KenBurnsAnimation& props, bool in, float e, const
 static void applyKenBurns(Entity animation, Entity target, SceneEntitiesService& entities,
                           const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
-  const auto* found = registry.tryGet<KenBurnsAnimation>(animation);
-  const auto* frame = registry.tryGet<DesignBlockFrame>(target);
+  const auto* found = std::as_const(registry).tryGet<KenBurnsAnimation>(animation);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(target);
   if (found == nullptr || frame == nullptr) return;
   const KenBurnsAnimation props = *found;
   const bool in = evaluation.kind == animation::AnimationKind::In;
   const float e = evaluation.easedProgress;
-  const auto* crop = registry.tryGet<types::Crop>(target);
-  const auto* transform = registry.tryGet<scene::LocalToParent>(target);
+  const auto* crop = std::as_const(registry).tryGet<types::Crop>(target);
+  const auto* transform = std::as_const(registry).tryGet<scene::LocalToParent>(target);
   const types::Crop animated =
       kenburns::animatedCrop(props, in, e, crop != nullptr ? *crop : types::Crop{},
                              {frame->dimensions.x, frame->dimensions.y},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
@@ -112,9 +113,9 @@ template class AnimationBlock<FadeLoopAnimationBlock, FadeLoopAnimation>;
 static void applyJumpLoop(Entity animation, Entity target, SceneEntitiesService& entities,
                           const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<JumpLoopAnimation>(animation);
+  const auto* props = std::as_const(registry).tryGet<JumpLoopAnimation>(animation);
   if (props == nullptr) return;
-  const auto* frame = registry.tryGet<DesignBlockFrame>(target);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(target);
   if (frame == nullptr) return;
   const JumpLoopAnimationDirection direction = props->direction;
   const float intensity = loopClamp01(props->intensity);
@@ -138,7 +139,7 @@ static void applyJumpLoop(Entity animation, Entity target, SceneEntitiesService&
     default: break;
   }
   glm::vec2 translation(0.0f);
-  if (const auto* m = registry.tryGet<scene::LocalToParent>(target)) translation = {m->value[3].x, m->value[3].y};
+  if (const auto* m = std::as_const(registry).tryGet<scene::LocalToParent>(target)) translation = {m->value[3].x, m->value[3].y};
   writeOverrides(entities, target, [&](AnimationOverrides& o) {
     const float x = o.positionX.value_or(translation.x) + offset.x;
     const float y = o.positionY.value_or(translation.y) + offset.y;
@@ -171,7 +172,7 @@ template class AnimationBlock<JumpLoopAnimationBlock, JumpLoopAnimation>;
 static void applyPulsatingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
                                const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<PulsatingLoopAnimation>(animation);
+  const auto* props = std::as_const(registry).tryGet<PulsatingLoopAnimation>(animation);
   if (props == nullptr) return;
   const float f = loopClamp01(props->intensity);
   const float peak = 1.25f * (1.0f - f) + 2.5f * f;
@@ -201,7 +202,7 @@ template class AnimationBlock<PulsatingLoopAnimationBlock, PulsatingLoopAnimatio
 static void applySwayLoop(Entity animation, Entity target, SceneEntitiesService& entities,
                           const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<SwayLoopAnimation>(animation);
+  const auto* props = std::as_const(registry).tryGet<SwayLoopAnimation>(animation);
   if (props == nullptr) return;
   const float f = loopClamp01(props->intensity);
   const float phi = 0.2617994f * (1.0f - f) + 0.7853982f * f;
@@ -224,7 +225,7 @@ template class AnimationBlock<SwayLoopAnimationBlock, SwayLoopAnimation>;
 static void applySpinLoop(Entity animation, Entity target, SceneEntitiesService& entities,
                           const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<SpinLoopAnimation>(animation);
+  const auto* props = std::as_const(registry).tryGet<SpinLoopAnimation>(animation);
   if (props == nullptr) return;
   const float u = evaluation.easedProgress;
   const float d = props->direction == SpinAnimationDirection::Clockwise ? u * kTwoPi : u * -kTwoPi;

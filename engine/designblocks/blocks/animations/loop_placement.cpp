@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/animations/loop_placement.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/model/scene/scene_components.h"
 
@@ -21,14 +22,14 @@ glm::vec2 Placement::centre() const { return translation + rotate(angle, scale *
 
 bool currentPlacement(const ecs::Registry& registry, Entity target, const animation::AnimationOverrides& overrides,
                       Placement& out) {
-  const auto* frame = registry.tryGet<DesignBlockFrame>(target);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(target);
   if (frame == nullptr) return false;
   glm::vec2 translation(0.0f);
-  if (const auto* m = registry.tryGet<scene::LocalToParent>(target)) translation = {m->value[3].x, m->value[3].y};
+  if (const auto* m = std::as_const(registry).tryGet<scene::LocalToParent>(target)) translation = {m->value[3].x, m->value[3].y};
   float angle = 0.0f;
-  if (const auto* euler = registry.tryGet<scene::EulerRotation>(target)) angle = euler->value.z;
+  if (const auto* euler = std::as_const(registry).tryGet<scene::EulerRotation>(target)) angle = euler->value.z;
   glm::vec2 scale(1.0f);
-  if (const auto* s = registry.tryGet<scene::Scale>(target)) scale = {s->value.x, s->value.y};
+  if (const auto* s = std::as_const(registry).tryGet<scene::Scale>(target)) scale = {s->value.x, s->value.y};
   out.translation = {overrides.positionX.value_or(translation.x), overrides.positionY.value_or(translation.y)};
   out.angle = overrides.rotation.value_or(angle);
   out.scale = {overrides.scaleX.value_or(scale.x), overrides.scaleY.value_or(scale.y)};

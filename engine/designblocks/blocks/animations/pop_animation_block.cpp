@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_block_members.h"
@@ -26,7 +27,7 @@ static void evaluatePop(Entity /*animation*/, SceneEntitiesService& entities, co
   const bool in = evaluation.kind == AnimationKind::In;
   const float u = in ? animation::evaluateEasing(AnimationEasing::EaseOutSpring, p)
                      : 1.0f - animation::evaluateEasing(AnimationEasing::EaseInSpring, p);
-  const auto* m = entities.registry.tryGet<scene::LocalToParent>(target.entity);
+  const auto* m = std::as_const(entities.registry).tryGet<scene::LocalToParent>(target.entity);
   inout::scaleAbout(m != nullptr ? m->value : glm::mat4(1.0f), position, size, {0.5f, 0.5f}, u, u, overrides);
   const float base = renderblocks::targetOpacity(entities, target.entity);
   float opacity = base;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
@@ -49,9 +50,9 @@ static void evaluateScaleLoop(Entity animation, SceneEntitiesService& entities, 
                               animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
                               AnimationTarget target) {
   const auto& registry = entities.registry;
-  const auto* props = registry.tryGet<ScaleLoopAnimation>(animation);
+  const auto* props = std::as_const(registry).tryGet<ScaleLoopAnimation>(animation);
   if (props == nullptr) return;
-  const auto* easing = registry.tryGet<animation::AnimationEasing>(animation);
+  const auto* easing = std::as_const(registry).tryGet<animation::AnimationEasing>(animation);
   const float s = loops::scaleLoopFactor(*props, easing != nullptr ? *easing : animation::AnimationEasing::EaseOutQuint,
                                          evaluation.time);
   float sx = s, sy = s;
@@ -60,7 +61,7 @@ static void evaluateScaleLoop(Entity animation, SceneEntitiesService& entities, 
   if (direction == GrowAnimationDirection::Vertical) sx = 1.0f;
   if (static_cast<unsigned>(direction) > 6u) sx = sy = 1.0f;
 
-  const auto* transform = registry.tryGet<scene::LocalToParent>(target.entity);
+  const auto* transform = std::as_const(registry).tryGet<scene::LocalToParent>(target.entity);
   const glm::mat4 m = transform != nullptr ? transform->value : glm::mat4(1.0f);
   const glm::vec4 u = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
   glm::vec2 pivot(u.x + size.x / 2.0f, u.y + size.y / 2.0f);

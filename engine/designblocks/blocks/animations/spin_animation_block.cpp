@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
@@ -38,7 +39,7 @@ static void evaluateSpin(Entity animation, SceneEntitiesService& entities, const
                          animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
                          AnimationTarget target) {
   const auto& registry = entities.registry;
-  const auto* props = registry.tryGet<SpinAnimation>(animation);
+  const auto* props = std::as_const(registry).tryGet<SpinAnimation>(animation);
   if (props == nullptr) return;
   const bool in = evaluation.kind == animation::AnimationKind::In;
   const bool clockwise = props->direction == SpinAnimationDirection::Clockwise;
@@ -47,10 +48,10 @@ static void evaluateSpin(Entity animation, SceneEntitiesService& entities, const
   if (in == clockwise) full = -full;
   const float t = evaluation.easedProgress;
   const float angle = in ? full * (1.0f - t) : full * t;
-  const auto* euler = registry.tryGet<scene::EulerRotation>(target.entity);
+  const auto* euler = std::as_const(registry).tryGet<scene::EulerRotation>(target.entity);
   const float rotation = (euler != nullptr ? euler->value.z : 0.0f) + angle;
 
-  const auto* transform = registry.tryGet<scene::LocalToParent>(target.entity);
+  const auto* transform = std::as_const(registry).tryGet<scene::LocalToParent>(target.entity);
   const glm::mat4 m = transform != nullptr ? transform->value : glm::mat4(1.0f);
   const glm::vec4 u = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
   const glm::vec2 pivot(u.x + size.x / 2.0f, u.y + size.y / 2.0f);

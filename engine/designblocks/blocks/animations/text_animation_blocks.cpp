@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
@@ -40,7 +41,7 @@ constexpr AnimationSetup<P> textSetup(renderblocks::AnimationDefaults components
 }
 
 glm::mat4 textLocalToParent(const ecs::Registry& registry, Entity block) {
-  const auto* m = registry.tryGet<scene::LocalToParent>(block);
+  const auto* m = std::as_const(registry).tryGet<scene::LocalToParent>(block);
   return m != nullptr ? m->value : glm::mat4(1.0f);
 }
 
@@ -56,7 +57,7 @@ void textWritePosition(animation::AnimationOverrides& overrides, float x, float 
 
 static bool textSplitMerge(Entity entity, SceneEntitiesService& entities,
                            animation::TextAnimationOverride& description) {
-  const auto* props = entities.registry.tryGet<MergeTextAnimation>(entity);
+  const auto* props = std::as_const(entities.registry).tryGet<MergeTextAnimation>(entity);
   description.props.writingStyle = TextAnimationWritingStyle::Word;
   description.props.overlap = 0.4f;
   description.alternateWordOrder = true;
@@ -73,13 +74,13 @@ static void evaluateMerge(Entity animation, SceneEntitiesService& entities, cons
                           animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
                           AnimationTarget target) {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<MergeTextAnimation>(animation);
-  const auto* page = registry.tryGet<PageRef>(target.entity);
+  const auto* props = std::as_const(registry).tryGet<MergeTextAnimation>(animation);
+  const auto* page = std::as_const(registry).tryGet<PageRef>(target.entity);
   if (props == nullptr || page == nullptr || !registry.valid(page->value) ||
       !registry.allOf<DesignBlockFrame>(page->value)) {
     return;
   }
-  const auto& pageSize = registry.get<DesignBlockFrame>(page->value).dimensions;
+  const auto& pageSize = std::as_const(registry).get<DesignBlockFrame>(page->value).dimensions;
   const float distance =
       static_cast<float>(static_cast<double>(props->intensity) * std::max(pageSize.x, pageSize.y) * 0.1);
   const bool oddLine = (target.lineIndex & 1) != 0;
@@ -135,8 +136,8 @@ static void evaluateSpread(Entity animation, SceneEntitiesService& entities, con
                            animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
                            AnimationTarget target) {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<SpreadTextAnimation>(animation);
-  const auto* frame = registry.tryGet<DesignBlockFrame>(target.entity);
+  const auto* props = std::as_const(registry).tryGet<SpreadTextAnimation>(animation);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(target.entity);
   if (props == nullptr || frame == nullptr) return;
   const float e = evaluation.easedProgress;
   const bool in = textIsIn(evaluation);
@@ -177,7 +178,7 @@ template class AnimationBlock<SpreadTextAnimationBlock, SpreadTextAnimation>;
 
 static bool textSplitTypewriter(Entity entity, SceneEntitiesService& entities,
                                 animation::TextAnimationOverride& description) {
-  const auto* props = entities.registry.tryGet<TypewriterTextAnimation>(entity);
+  const auto* props = std::as_const(entities.registry).tryGet<TypewriterTextAnimation>(entity);
   const bool word = props != nullptr && props->writingStyle == TypewriterTextAnimationWritingStyle::Word;
   description.props.writingStyle = word ? TextAnimationWritingStyle::Word : TextAnimationWritingStyle::Character;
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/model/designblocks/timing_components.h"
@@ -94,8 +95,8 @@ std::optional<AnimationOverrides> evaluateTextUnit(designblocks::SceneEntitiesSe
                                                    std::int32_t index, const TextUnitBox& box) {
   auto& registry = entities.registry;
   if (!registry.valid(state.animation)) return std::nullopt;
-  const auto* key = registry.tryGet<designblocks::DesignBlockType>(state.animation);
-  const auto* duration = registry.tryGet<designblocks::Duration>(state.animation);
+  const auto* key = std::as_const(registry).tryGet<designblocks::DesignBlockType>(state.animation);
+  const auto* duration = std::as_const(registry).tryGet<designblocks::Duration>(state.animation);
   if (key == nullptr || duration == nullptr) return std::nullopt;
   designblocks::IDesignBlock* type = types.tryGet(key->key);
   if (type == nullptr) return std::nullopt;

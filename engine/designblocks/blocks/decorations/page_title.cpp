@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/designblocks/base/children_with.h"
 #include "engine/designblocks/base/design_block_utils.h"
@@ -30,7 +31,7 @@ constexpr float kStackSpacingAllowance = 16.0f;
 // stays where it is causes no layout pass.
 template <typename T>
 void setChanged(ecs::Registry& reg, Entity e, const T& value) {
-  if (const auto* current = reg.tryGet<T>(e); current != nullptr && *current == value) return;
+  if (const auto* current = std::as_const(reg).tryGet<T>(e); current != nullptr && *current == value) return;
   reg.emplaceOrReplace<T>(e, value);
 }
 
@@ -40,7 +41,7 @@ std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& e
   const auto& reg = entities.registry;
   const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
   if (!reg.valid(camera)) return std::nullopt;
-  const auto* props = reg.tryGet<Camera>(camera);
+  const auto* props = std::as_const(reg).tryGet<Camera>(camera);
   if (props == nullptr || !(props->pixelRatio > 0.0f)) return std::nullopt;
   return pageWorldScale(reg, page) * props->zoomLevel / props->pixelRatio;
 }
@@ -48,7 +49,7 @@ std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& e
 Entity editedPageTitle(const entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
                        Entity page) {
   const auto& reg = entities.registry;
-  const auto* children = reg.tryGet<scene::Children>(page);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(page);
   if (!settings.page.title.canEdit || children == nullptr) return ecs::nullEntity;
   const std::vector<Entity> edited = childrenWithAnyOf<PageTitleEditing>(reg, page, children->value);
   return edited.empty() ? ecs::nullEntity : edited.front();
@@ -56,12 +57,12 @@ Entity editedPageTitle(const entities::SceneEntitiesService& entities, const set
 
 void placePageTitle(entities::SceneEntitiesService& entities, Entity page, Entity scene, Entity title, float height) {
   auto& reg = entities.registry;
-  const auto* size = reg.tryGet<layout::Size>(page);
+  const auto* size = std::as_const(reg).tryGet<layout::Size>(page);
   const std::optional<float> perUnit = screenPixelsPerUnit(entities, page, scene);
   if (size == nullptr || !perUnit || !(*perUnit > 0.0f)) return;
   float gap = kTitleGap;
-  if (const auto* parent = reg.tryGet<scene::Parent>(page)) {
-    if (const auto* stack = reg.tryGet<Stack>(parent->value); stack != nullptr && stack->axis == types::StackAxis::Vertical) {
+  if (const auto* parent = std::as_const(reg).tryGet<scene::Parent>(page)) {
+    if (const auto* stack = std::as_const(reg).tryGet<Stack>(parent->value); stack != nullptr && stack->axis == types::StackAxis::Vertical) {
       const float spacing = (stack->spacingInScreenspace ? stack->spacing : stack->spacing * *perUnit) -
                             kStackSpacingAllowance;
       if (spacing < kTitleGap) gap = std::max(spacing, 0.0f) * 0.5f;
@@ -87,7 +88,7 @@ void placeEditedPageTitle(entities::SceneEntitiesService& entities, Entity page,
   setChanged(reg, edited, layout::Size{layout::LayoutValue::autoValue(), layout::LayoutValue::autoValue()});
   float height = reg.get<PageTitleEditing>(edited).initialHeight;
   if (height == 0.0f) {
-    if (const auto* frame = reg.tryGet<DesignBlockFrame>(edited)) {
+    if (const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(edited)) {
       height = frame->dimensions.y;
       reg.patch<PageTitleEditing>(edited, [height](PageTitleEditing& editing) { editing.initialHeight = height; });
     }
@@ -101,8 +102,8 @@ void sizePageTitleFont(entities::SceneEntitiesService& entities, Entity page, En
   if (!perUnit || !(*perUnit > 0.0f) || !reg.allOf<Text>(title)) return;
   const float base = kPageTitleScreenSize / *perUnit;
   float points = base;
-  if (const auto* ref = reg.tryGet<scene::SceneRef>(page)) {
-    if (const auto* props = reg.tryGet<SceneProps>(ref->value)) {
+  if (const auto* ref = std::as_const(reg).tryGet<scene::SceneRef>(page)) {
+    if (const auto* props = std::as_const(reg).tryGet<SceneProps>(ref->value)) {
       switch (props->designUnit) {
         case types::DesignUnit::Pixel: points = base / usableDpi(props->dpi) * 72.0f; break;
         case types::DesignUnit::Inch: points = base * 72.0f; break;
@@ -110,7 +111,7 @@ void sizePageTitleFont(entities::SceneEntitiesService& entities, Entity page, En
       }
     }
   }
-  if (reg.get<Text>(title).fontSize == points) return;
+  if (std::as_const(reg).get<Text>(title).fontSize == points) return;
   reg.patch<Text>(title, [points](Text& text) { text.fontSize = points; });
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/decorations/page_title.h"
@@ -78,7 +79,7 @@ Entity generatePageTitle(core::ServiceRegistry& services, Entity page, Entity sc
     text.lineHeight = kTitleLineHeight;
     text.clipLinesOutsideOfFrame = false;
   });
-  if (const auto* fill = reg.tryGet<Fill>(block); fill != nullptr && reg.valid(fill->value)) {
+  if (const auto* fill = std::as_const(reg).tryGet<Fill>(block); fill != nullptr && reg.valid(fill->value)) {
     const Entity fillBlock = fill->value;
     reg.getOrEmplace<SolidColor>(fillBlock);
     reg.patch<SolidColor>(fillBlock, [&look](SolidColor& color) { color.value = look.color; });
@@ -101,7 +102,7 @@ Entity generatePageTitle(core::ServiceRegistry& services, Entity page, Entity sc
 }
 
 Entity generatedPageTitle(const ecs::Registry& reg, Entity page) {
-  const auto* children = reg.tryGet<scene::Children>(page);
+  const auto* children = std::as_const(reg).tryGet<scene::Children>(page);
   if (children == nullptr) return ecs::nullEntity;
   // Generated blocks are the last children.
   for (auto child = children->value.rbegin(); child != children->value.rend(); ++child) {

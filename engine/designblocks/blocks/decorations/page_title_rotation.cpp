@@ -7,6 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/designblocks/base/world_transform.h"
 #include "engine/ecs/registry.h"
@@ -59,7 +60,7 @@ std::size_t topmostEdge(const glm::mat4& world, const std::array<Edge, 4>& edges
 // Puts a title that was turned for an earlier turn of the page back where
 // its frame places it (titles have no turn of their own).
 void untwist(entities::SceneEntitiesService& entities, ecs::Entity title) {
-  const auto* local = entities.registry.tryGet<scene::LocalToParent>(title);
+  const auto* local = std::as_const(entities.registry).tryGet<scene::LocalToParent>(title);
   if (local == nullptr || (local->value[0].x > 0.0f && std::fabs(local->value[0].y) <= 1e-6f)) return;
   scene::updateLocalToWorld(title, entities);
 }
@@ -68,9 +69,9 @@ void untwist(entities::SceneEntitiesService& entities, ecs::Entity title) {
 
 void turnPageTitleToTopmostEdge(entities::SceneEntitiesService& entities, ecs::Entity page, ecs::Entity title) {
   auto& reg = entities.registry;
-  const auto* world = reg.tryGet<scene::LocalToWorld>(page);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(page);
-  const auto* titleFrame = reg.tryGet<DesignBlockFrame>(title);
+  const auto* world = std::as_const(reg).tryGet<scene::LocalToWorld>(page);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(page);
+  const auto* titleFrame = std::as_const(reg).tryGet<DesignBlockFrame>(title);
   if (world == nullptr || frame == nullptr || titleFrame == nullptr) return;
   const glm::mat4 m = world->value;
   const glm::vec4 xAxis = m * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
@@ -95,8 +96,8 @@ void turnPageTitleToTopmostEdge(entities::SceneEntitiesService& entities, ecs::E
   const glm::mat4 local{{c, s, 0.0f, 0.0f}, {-s, c, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {p.x, p.y, 0.0f, 1.0f}};
   // Written only when they change, so that a page that stays turned does
   // not touch its title in every pass.
-  const auto* kept = reg.tryGet<scene::LocalToParent>(title);
-  const auto* keptWorld = reg.tryGet<scene::LocalToWorld>(title);
+  const auto* kept = std::as_const(reg).tryGet<scene::LocalToParent>(title);
+  const auto* keptWorld = std::as_const(reg).tryGet<scene::LocalToWorld>(title);
   if (kept != nullptr && kept->value == local && keptWorld != nullptr && keptWorld->value == m * local) return;
   reg.emplaceOrReplace<scene::LocalToParent>(title, scene::LocalToParent{local});
   reg.emplaceOrReplace<scene::LocalToWorld>(title, scene::LocalToWorld{m * local});

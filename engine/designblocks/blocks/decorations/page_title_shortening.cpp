@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/decorations/page_title.h"
@@ -23,7 +24,7 @@ constexpr const char* kEllipsis = "...";
 
 // The page's width on screen in pixels; nothing when it cannot be told.
 std::optional<float> screenWidth(const entities::SceneEntitiesService& entities, Entity page, Entity scene) {
-  const auto* size = entities.registry.tryGet<layout::Size>(page);
+  const auto* size = std::as_const(entities.registry).tryGet<layout::Size>(page);
   const std::optional<float> perUnit = screenPixelsPerUnit(entities, page, scene);
   if (size == nullptr || !perUnit) return std::nullopt;
   return size->width.value * *perUnit;
@@ -117,7 +118,7 @@ std::string shortenPageTitle(core::ServiceRegistry& services, Entity page, Entit
   const std::optional<float> width = screenWidth(entities, page, scene);
   if (!width || !(*width > 0.0f)) return title;
   auto& reg = entities.registry;
-  if (const auto* fit = reg.tryGet<PageTitleFit>(page);
+  if (const auto* fit = std::as_const(reg).tryGet<PageTitleFit>(page);
       fit != nullptr && fit->screenWidth == *width && fit->title == title && fit->fontFileUri == fontFileUri &&
       fit->emojiFontFileUri == emojiFontFileUri) {
     return fit->shown;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
@@ -34,9 +35,9 @@ void combine(std::uint64_t& seed, std::uint64_t value) {
 
 // A lone page: the only page among its parent's children.
 bool isOnlyPage(const ecs::Registry& reg, Entity page) {
-  const auto* parent = reg.tryGet<scene::Parent>(page);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(page);
   if (parent == nullptr) return false;
-  const auto* siblings = reg.tryGet<scene::Children>(parent->value);
+  const auto* siblings = std::as_const(reg).tryGet<scene::Children>(parent->value);
   if (siblings == nullptr) return true;
   for (const Entity sibling : siblings->value) {
     if (sibling != page && reg.valid(sibling) && reg.allOf<PageTag>(sibling)) return false;

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <utility>
 
 #include "engine/designblocks/base/world_transform.h"
 #include "engine/ecs/registry.h"
@@ -24,8 +25,8 @@ glm::mat4 pageWorldAxes(const ecs::Registry& reg, ecs::Entity page) {
   // writes (a frame's origin moves none of them).
   glm::mat4 world(1.0f);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const auto* rotation = reg.tryGet<scene::EulerRotation>(*it);
-    const auto* scale = reg.tryGet<scene::Scale>(*it);
+    const auto* rotation = std::as_const(reg).tryGet<scene::EulerRotation>(*it);
+    const auto* scale = std::as_const(reg).tryGet<scene::Scale>(*it);
     world = world * scene::localTransform(glm::vec3(0.0f), rotation != nullptr ? rotation->value : glm::vec3(0.0f),
                                           scale != nullptr ? scale->value : glm::vec3(1.0f));
   }

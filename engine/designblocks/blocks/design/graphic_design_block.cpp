@@ -4,6 +4,7 @@
 
 #include <cereal/archives/json.hpp>
 #include <glm/mat3x3.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -58,9 +59,9 @@ void GraphicDesignBlock::addComponents(SceneEntitiesService& entities, Entity bl
 void refreshShapeOutline(core::ServiceRegistry& services, Entity block, bool recentre) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   if (frame == nullptr) return;
-  const auto* shape = reg.tryGet<DesignBlockShape>(block);
+  const auto* shape = std::as_const(reg).tryGet<DesignBlockShape>(block);
   const Entity shapeBlock = shape != nullptr ? shape->value : ecs::nullEntity;
   if (!reg.valid(shapeBlock)) {
     reg.remove<CachedShapePath>(block);
@@ -96,11 +97,11 @@ void GraphicDesignBlock::postLayout(core::ServiceRegistry& services, Entity bloc
 void GraphicDesignBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& /*registry*/,
                                            Entity block) const {
   const auto& reg = entities.registry;
-  const auto* cached = reg.tryGet<CachedShapePath>(block);
+  const auto* cached = std::as_const(reg).tryGet<CachedShapePath>(block);
   std::shared_ptr<const gfx::Path> shape = cached != nullptr ? cached->path : nullptr;
   bool showOutline = true;
   if (shape) {
-    const auto* shapeBlock = reg.tryGet<DesignBlockShape>(block);
+    const auto* shapeBlock = std::as_const(reg).tryGet<DesignBlockShape>(block);
     if (shapeBlock != nullptr && reg.valid(shapeBlock->value) &&
         reg.allOf<DontShowShapeOutlineHighlight>(shapeBlock->value)) {
       showOutline = false;
@@ -112,8 +113,8 @@ void GraphicDesignBlock::updateHitTestData(SceneEntitiesService& entities, Desig
 void GraphicDesignBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                    Entity block) const {
   const auto& reg = services.get<SceneEntitiesService>().registry;
-  const auto* opacity = reg.tryGet<types::Opacity>(block);
-  const auto* stroke = reg.tryGet<types::Stroke>(block);
+  const auto* opacity = std::as_const(reg).tryGet<types::Opacity>(block);
+  const auto* stroke = std::as_const(reg).tryGet<types::Stroke>(block);
   writeVersion(archive, 1);
   writeFloat(archive, "opacity", opacity != nullptr ? opacity->value : 1.0f);
   archive(cereal::make_nvp("stroke", stroke != nullptr ? *stroke : types::Stroke{}));

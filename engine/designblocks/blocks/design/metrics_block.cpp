@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include <fmt/format.h>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
@@ -71,7 +72,7 @@ std::vector<std::string> metricsLines(core::ServiceRegistry& services, Entity en
     addSample(metrics.intervals, clock.deltaTime);
     addSample(metrics.durations, clock.updateDuration);
   });
-  const auto& metrics = registry.get<InternalMetrics>(entity);
+  const auto& metrics = std::as_const(registry).get<InternalMetrics>(entity);
   const float interval = meanOf(metrics.intervals);
   const float duration = meanOf(metrics.durations);
   std::vector<std::string> lines;
@@ -80,8 +81,8 @@ std::vector<std::string> metricsLines(core::ServiceRegistry& services, Entity en
   lines.push_back(
       fmt::format("Time per QOR::update: {:.0f}ms | {:.0f} ticks per second", duration * 1000.0f, 1.0f / duration));
   lines.push_back(fmt::format("Memory: {:.2f} MB", resourceMegabytes(services)));
-  if (const auto* sceneRef = registry.tryGet<scene::SceneRef>(entity); sceneRef != nullptr && registry.valid(sceneRef->value)) {
-    if (const auto* render = registry.tryGet<scene::SceneRenderMetrics>(sceneRef->value)) {
+  if (const auto* sceneRef = std::as_const(registry).tryGet<scene::SceneRef>(entity); sceneRef != nullptr && registry.valid(sceneRef->value)) {
+    if (const auto* render = std::as_const(registry).tryGet<scene::SceneRenderMetrics>(sceneRef->value)) {
       lines.push_back(fmt::format("FPS: {:.2f}", static_cast<double>(render->frameCount) / clock.elapsedTime));
     }
   }

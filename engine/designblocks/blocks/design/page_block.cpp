@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <vector>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -60,7 +61,7 @@ void addPageDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
 }
 
 std::optional<glm::vec2> frameSizeOf(const ecs::Registry& reg, Entity block) {
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   if (frame == nullptr) return std::nullopt;
   return glm::vec2(frame->dimensions.x, frame->dimensions.y);
 }
@@ -153,40 +154,40 @@ namespace {
 // of children, or the parent links or page marks of its blocks, changed
 // since the page was numbered (with a tracker).
 std::int32_t numberPage(ecs::Registry& reg, PageNumberTracker* tracker, Entity page) {
-  const auto* parent = reg.tryGet<scene::Parent>(page);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(page);
   if (parent == nullptr) return 1;
   if (tracker != nullptr) tracker->connect(reg);
-  if (const auto* index = reg.tryGet<PageSortIndex>(page);
+  if (const auto* index = std::as_const(reg).tryGet<PageSortIndex>(page);
       index != nullptr && tracker != nullptr && tracker->upToDate(page, parent->value)) {
     return index->index + 1;
   }
-  if (const auto* children = reg.tryGet<scene::Children>(parent->value)) {
+  if (const auto* children = std::as_const(reg).tryGet<scene::Children>(parent->value)) {
     std::int32_t i = 0;
     for (const Entity child : children->value) {
       if (!reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
       // Written only when it changes: a write would wake its listeners.
-      if (const auto* index = reg.tryGet<PageSortIndex>(child); index == nullptr || index->index != i) {
+      if (const auto* index = std::as_const(reg).tryGet<PageSortIndex>(child); index == nullptr || index->index != i) {
         reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
       }
       if (tracker != nullptr) tracker->numbered(child);
       ++i;
     }
   }
-  const auto* index = reg.tryGet<PageSortIndex>(page);
+  const auto* index = std::as_const(reg).tryGet<PageSortIndex>(page);
   return index != nullptr ? index->index + 1 : 1;
 }
 
 bool hasRectangleShape(const ecs::Registry& reg, Entity page) {
-  const auto* shape = reg.tryGet<DesignBlockShape>(page);
+  const auto* shape = std::as_const(reg).tryGet<DesignBlockShape>(page);
   if (shape == nullptr || !reg.valid(shape->value)) return false;
-  const auto* type = reg.tryGet<DesignBlockType>(shape->value);
+  const auto* type = std::as_const(reg).tryGet<DesignBlockType>(shape->value);
   return type != nullptr && type->key == kRectShapeTypeKey;
 }
 
 bool isFreeLayoutPage(const ecs::Registry& reg, Entity page) {
-  const auto* parent = reg.tryGet<scene::Parent>(page);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(page);
   if (parent == nullptr || !reg.valid(parent->value)) return false;
-  const auto* props = reg.tryGet<SceneProps>(parent->value);
+  const auto* props = std::as_const(reg).tryGet<SceneProps>(parent->value);
   return props != nullptr && props->layout == types::SceneLayout::Free;
 }
 
@@ -197,9 +198,9 @@ Entity sceneOf(const ecs::Registry& reg, Entity block) {
   Entity current = block;
   while (reg.valid(current) && steps++ <= reg.alive()) {
     if (reg.allOf<scene::SceneTag>(current)) return current;
-    if (const auto* ref = reg.tryGet<scene::SceneRef>(current)) {
+    if (const auto* ref = std::as_const(reg).tryGet<scene::SceneRef>(current)) {
       current = ref->value;
-    } else if (const auto* parent = reg.tryGet<scene::Parent>(current)) {
+    } else if (const auto* parent = std::as_const(reg).tryGet<scene::Parent>(current)) {
       current = parent->value;
     } else {
       break;
@@ -214,7 +215,7 @@ void generateDecorations(core::ServiceRegistry& services, Entity page, Entity sc
                          const std::optional<PageTitleLook>& title, DesignBlockContext& context) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
-  const auto* record = reg.tryGet<PageDecorationsRecord>(page);
+  const auto* record = std::as_const(reg).tryGet<PageDecorationsRecord>(page);
   const bool same = record != nullptr && record->scene == scene && record->plan == plan && record->title == title;
   if (same && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) {
     if (title) placeKeptPageTitle(entities, page, scene);
@@ -261,12 +262,12 @@ namespace {
 // Written only when it changes: a write has the layout restyle the page. A
 // page the layout does not flow (placed absolutely) keeps none.
 void setLayoutMargin(ecs::Registry& reg, Entity page, const layout::Margin& margin) {
-  if (const auto* position = reg.tryGet<layout::Position>(page);
+  if (const auto* position = std::as_const(reg).tryGet<layout::Position>(page);
       position != nullptr && position->type == layout::PositionType::Absolute) {
     if (reg.allOf<layout::Margin>(page)) reg.remove<layout::Margin>(page);
     return;
   }
-  const auto* current = reg.tryGet<layout::Margin>(page);
+  const auto* current = std::as_const(reg).tryGet<layout::Margin>(page);
   if (current == nullptr || !(*current == margin)) reg.emplaceOrReplace<layout::Margin>(page, margin);
 }
 
@@ -303,14 +304,14 @@ void PageBlock::updateNow(core::ServiceRegistry& services, Entity page, DesignBl
   const std::uint32_t renderMode = getSingletonComponent<EngineState>(main).mode;
 
   // Written only when it changes: a write wakes the listeners of pages.
-  if (const auto* ref = reg.tryGet<PageRef>(page); ref == nullptr || ref->value != page) {
+  if (const auto* ref = std::as_const(reg).tryGet<PageRef>(page); ref == nullptr || ref->value != page) {
     reg.emplaceOrReplace<PageRef>(page, PageRef{page});
   }
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
 
   const std::int32_t number = numberPage(reg, services.getService<PageNumberTracker>(), page);
 
-  const auto* current = reg.tryGet<Page>(page);
+  const auto* current = std::as_const(reg).tryGet<Page>(page);
   if (current == nullptr) return;
   const Page props = *current;
   const std::optional<glm::vec2> size = frameSizeOf(reg, page);
@@ -322,7 +323,7 @@ void PageBlock::updateNow(core::ServiceRegistry& services, Entity page, DesignBl
   if (durations == nullptr || !durations->upToDate(page)) {
     const double duration = DesignBlockUtils::computePageDuration(entities, page);
     if (durations != nullptr) durations->computed(page);
-    const auto* pageDuration = reg.tryGet<Duration>(page);
+    const auto* pageDuration = std::as_const(reg).tryGet<Duration>(page);
     if (pageDuration == nullptr || !(pageDuration->value == duration)) {
       reg.emplaceOrReplace<Duration>(page, Duration{duration});
     }

@@ -1,5 +1,6 @@
 // The page block's entry in a scene document, written and read.
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/design/page_block.h"
@@ -127,8 +128,8 @@ PageEntry readPageEntry(In& archive, const Page& current) {
 
 void PageBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity page) const {
   const auto& reg = services.get<SceneEntitiesService>().registry;
-  const auto* props = reg.tryGet<Page>(page);
-  const auto* stroke = reg.tryGet<types::Stroke>(page);
+  const auto* props = std::as_const(reg).tryGet<Page>(page);
+  const auto* stroke = std::as_const(reg).tryGet<types::Stroke>(page);
   writePageEntry(archive, props != nullptr ? *props : Page{}, stroke != nullptr ? *stroke : types::Stroke{});
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <glm/vec4.hpp>
+#include <utility>
 
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/base/child_hit_test_data.h"
@@ -48,7 +49,7 @@ hittest::HitTestArea titleArea(const glm::mat4& transform, float left, float top
 
 void PageBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry, Entity page) const {
   auto& reg = entities.registry;
-  const auto* frame = reg.tryGet<DesignBlockFrame>(page);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(page);
   if (frame == nullptr) return;
   const float w = frame->dimensions.x;
   const float h = frame->dimensions.y;
@@ -65,10 +66,10 @@ void PageBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
   hittest::visitChildHitTestData(
       entities, registry, page, "//velmar.qor/text", [&](Entity child, const hittest::HitTestData& title) {
         if (!reg.allOf<TitleTag>(child)) return;
-        const auto* local = reg.tryGet<scene::LocalToParent>(child);
+        const auto* local = std::as_const(reg).tryGet<scene::LocalToParent>(child);
         const glm::mat4 transform = local != nullptr ? local->value : glm::mat4(1.0f);
         // The title's text, down into the page.
-        if (const auto* text = reg.tryGet<LaidOutTextBounds>(child); text != nullptr) {
+        if (const auto* text = std::as_const(reg).tryGet<LaidOutTextBounds>(child); text != nullptr) {
           if (count < hittest::kHitTestAreaCount) {
             data.areas[count++] = titleArea(transform, text->left, text->top, text->right, h);
           }
@@ -80,7 +81,7 @@ void PageBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
           data.areas[count++] = titleArea(transform, area.left, area.top, area.right, area.bottom);
         }
       });
-  const auto* outline = reg.tryGet<CachedShapePath>(page);
+  const auto* outline = std::as_const(reg).tryGet<CachedShapePath>(page);
   if (outline != nullptr && outline->path != nullptr && !outline->path->isRect()) {
     data.shapePath = std::make_shared<const gfx::Path>(*outline->path);
     data.rectsOnly = false;

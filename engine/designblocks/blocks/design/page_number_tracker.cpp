@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
@@ -31,7 +32,7 @@ void PageNumberTracker::markList(ecs::Entity parent) {
 void PageNumberTracker::recordList(ecs::Registry& /*registry*/, ecs::Entity parent) { markList(parent); }
 
 void PageNumberTracker::recordMember(ecs::Registry& registry, ecs::Entity block) {
-  if (const auto* parent = registry.tryGet<scene::Parent>(block)) markList(parent->value);
+  if (const auto* parent = std::as_const(registry).tryGet<scene::Parent>(block)) markList(parent->value);
 }
 
 }  // namespace qor::designblocks

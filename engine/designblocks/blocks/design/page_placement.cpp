@@ -34,10 +34,10 @@ bool isFixed(const layout::LayoutValue& value) { return value.unit == layout::La
 // The margin outset of a page for placement: from its layout size, where
 // each half side counts only as a fixed length.
 float placementOutset(const ecs::Registry& reg, Entity page) {
-  const auto* props = reg.tryGet<Page>(page);
+  const auto* props = std::as_const(reg).tryGet<Page>(page);
   if (props == nullptr) return 0.0f;
   std::optional<glm::vec2> size;
-  if (const auto* layoutSize = reg.tryGet<layout::Size>(page)) {
+  if (const auto* layoutSize = std::as_const(reg).tryGet<layout::Size>(page)) {
     size = glm::vec2(fixedOrZero(layoutSize->width), fixedOrZero(layoutSize->height));
   }
   return pageMarginOutset(*props, size);
@@ -65,8 +65,8 @@ namespace {
 std::optional<PagePlacementRect> obstacleOf(const ecs::Registry& reg, Entity child) {
   if (!reg.valid(child) || !reg.allOf<PageTag>(child)) return std::nullopt;
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(child)) return std::nullopt;
-  const auto* position = reg.tryGet<layout::Position>(child);
-  const auto* size = reg.tryGet<layout::Size>(child);
+  const auto* position = std::as_const(reg).tryGet<layout::Position>(child);
+  const auto* size = std::as_const(reg).tryGet<layout::Size>(child);
   if (position == nullptr || size == nullptr) return std::nullopt;
   if (!isFixed(position->left) || !isFixed(position->top) || !isFixed(size->width) || !isFixed(size->height)) {
     return std::nullopt;
@@ -105,7 +105,7 @@ PagePlacementObstacles& PlacementRun::obstacles(Entity placing) {
     cameraPoint = glm::vec2{fixedOrZero(position->left), fixedOrZero(position->top)};
   }
   obstacles_.emplace(cameraPoint);
-  if (const auto* children = reg.tryGet<scene::Children>(scene_)) {
+  if (const auto* children = std::as_const(reg).tryGet<scene::Children>(scene_)) {
     for (std::size_t i = 0; i < children->value.size(); ++i) {
       if (children->value[i] == placing) continue;
       if (const auto rect = obstacleOf(reg, children->value[i])) obstacles_->add(*rect, i);
@@ -136,14 +136,14 @@ void PlacementRun::place(Entity page, std::size_t order) {
   if (outset == 0.0f && anchor != ecs::nullEntity) outset = placementOutset(reg, anchor);
 
   glm::vec2 outer{2.0f * outset, 2.0f * outset};
-  if (const auto* size = reg.tryGet<layout::Size>(page)) {
+  if (const auto* size = std::as_const(reg).tryGet<layout::Size>(page)) {
     outer = {fixedOrZero(size->width) + 2.0f * outset, fixedOrZero(size->height) + 2.0f * outset};
   }
 
   glm::vec2 start{0.0f, 0.0f};
   if (anchor != ecs::nullEntity) {
-    const auto* anchorPosition = reg.tryGet<layout::Position>(anchor);
-    const auto* anchorSize = reg.tryGet<layout::Size>(anchor);
+    const auto* anchorPosition = std::as_const(reg).tryGet<layout::Position>(anchor);
+    const auto* anchorSize = std::as_const(reg).tryGet<layout::Size>(anchor);
     if (anchorPosition != nullptr && anchorSize != nullptr) {
       start.x = anchorPosition->left.value + anchorSize->width.value + placementOutset(reg, anchor) + gap + outset;
       start.y = anchorPosition->top.value;
@@ -160,7 +160,7 @@ void PlacementRun::place(Entity page, std::size_t order) {
 
 void placeNewPage(SceneEntitiesService& entities, Entity page) {
   auto& reg = entities.registry;
-  const auto* parent = reg.tryGet<scene::Parent>(page);
+  const auto* parent = std::as_const(reg).tryGet<scene::Parent>(page);
   if (parent == nullptr || !reg.valid(parent->value)) {
     reg.remove<NeedsFreeLayoutAutoPositionTag>(page);
     return;
@@ -169,7 +169,7 @@ void placeNewPage(SceneEntitiesService& entities, Entity page) {
   // order of the scene's children, whichever of them is updated first.
   std::vector<std::pair<Entity, std::size_t>> waiting;
   bool listed = false;
-  if (const auto* children = reg.tryGet<scene::Children>(parent->value)) {
+  if (const auto* children = std::as_const(reg).tryGet<scene::Children>(parent->value)) {
     for (std::size_t i = 0; i < children->value.size(); ++i) {
       const Entity child = children->value[i];
       if (reg.valid(child) && reg.allOf<PageTag, NeedsFreeLayoutAutoPositionTag>(child)) {

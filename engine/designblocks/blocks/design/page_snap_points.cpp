@@ -1,5 +1,6 @@
 // The snap points of a page: its edges, centre lines and margins.
 #include <vector>
+#include <utility>
 
 #include "engine/designblocks/blocks/decorations/page_margins.h"
 #include "engine/designblocks/blocks/design/page_block.h"
@@ -45,8 +46,8 @@ void appendPageSnapPoints(glm::vec2 size, const glm::vec4& margin, const glm::ma
 void PageBlock::collectSnapPoints(SceneEntitiesService& entities, Entity page, const glm::mat4& transform,
                                   std::vector<snapping::SnapPoint>& points) const {
   const auto& reg = entities.registry;
-  const auto* props = reg.tryGet<Page>(page);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(page);
+  const auto* props = std::as_const(reg).tryGet<Page>(page);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(page);
   if (props == nullptr || frame == nullptr) return;
   appendPageSnapPoints({frame->dimensions.x, frame->dimensions.y}, effectiveMargin(*props), transform, points);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -169,7 +170,7 @@ void Scene::update(core::ServiceRegistry& services, Entity scene, DesignBlockCon
 
 void Scene::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity scene) const {
   const auto& reg = services.get<SceneEntitiesService>().registry;
-  const auto* props = reg.tryGet<SceneProps>(scene);
+  const auto* props = std::as_const(reg).tryGet<SceneProps>(scene);
   SceneProps written = props != nullptr ? *props : SceneProps{};
   // The page dimensions a load of the document gives the scene, so that a
   // second save writes the same.

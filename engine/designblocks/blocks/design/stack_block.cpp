@@ -3,6 +3,7 @@
 
 #include <cereal/archives/json.hpp>
 #include <glm/geometric.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -60,7 +61,7 @@ Position inTheFlow() {
 
 // The horizontal world scale of a block (its x axis in world space).
 float worldScaleOf(const ecs::Registry& registry, Entity entity) {
-  const auto* world = registry.tryGet<scene::LocalToWorld>(entity);
+  const auto* world = std::as_const(registry).tryGet<scene::LocalToWorld>(entity);
   if (world == nullptr) return 1.0f;
   return glm::length(glm::vec3(world->value[0]));
 }
@@ -105,14 +106,14 @@ void StackBlock::addComponents(SceneEntitiesService& entities, Entity entity) co
 void StackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  const auto* found = registry.tryGet<Stack>(entity);
+  const auto* found = std::as_const(registry).tryGet<Stack>(entity);
   if (found == nullptr) return;
   const Stack stack = *found;
   const std::vector<Entity> own = DesignBlockUtils::getNonGeneratedChildren(entity, entities);
 
   if (stack.axis == types::StackAxis::Depth) {
     for (const Entity child : own) {
-      const auto* position = registry.tryGet<Position>(child);
+      const auto* position = std::as_const(registry).tryGet<Position>(child);
       if (position == nullptr || !isPinnedAtOrigin(*position)) registry.emplaceOrReplace<Position>(child, pinnedAtOrigin());
     }
     registry.remove<layout::FlexDirection>(entity);
@@ -120,7 +121,7 @@ void StackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBl
   }
 
   for (const Entity child : own) {
-    const auto* position = registry.tryGet<Position>(child);
+    const auto* position = std::as_const(registry).tryGet<Position>(child);
     if (position == nullptr || position->type != PositionType::Relative) {
       registry.emplaceOrReplace<Position>(child, inTheFlow());
     }
@@ -131,7 +132,7 @@ void StackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBl
     float ratio = 1.0f;
     const Entity camera = DesignBlockUtils::findCameraOfScene(entities, DesignBlockUtils::findRootScene(entities));
     if (camera != ecs::nullEntity) {
-      if (const auto* props = registry.tryGet<Camera>(camera)) {
+      if (const auto* props = std::as_const(registry).tryGet<Camera>(camera)) {
         zoom = props->zoomLevel;
         ratio = props->pixelRatio;
       }

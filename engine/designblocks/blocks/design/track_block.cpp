@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -62,7 +63,7 @@ void TrackBlock::addComponents(SceneEntitiesService& entities, Entity entity) co
   registry.getOrEmplace<layout::DoNotLayoutTag>(entity);
   registry.getOrEmplace<TimeOffset>(entity, TimeOffset{0.0});
   registry.getOrEmplace<Duration>(entity, Duration{5.0});
-  const auto* type = registry.tryGet<DesignBlockType>(entity);
+  const auto* type = std::as_const(registry).tryGet<DesignBlockType>(entity);
   if (type != nullptr && type->key == kCaptionTrackTypeKey) {
     registry.emplaceOrReplace<Track>(entity, Track{.automaticallyManageBlockOffsets = false});
   }
@@ -73,18 +74,18 @@ void TrackBlock::collectSnapPoints(SceneEntitiesService& /*entities*/, Entity /*
 
 void TrackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& /*context*/) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
-  const auto* track = registry.tryGet<Track>(entity);
+  const auto* track = std::as_const(registry).tryGet<Track>(entity);
   const bool automaticOffsets = track == nullptr || track->automaticallyManageBlockOffsets;
   std::vector<Entity> children;
-  if (const auto* list = registry.tryGet<scene::Children>(entity)) children = list->value;
+  if (const auto* list = std::as_const(registry).tryGet<scene::Children>(entity)) children = list->value;
 
   std::vector<TrackChildTiming> timings;
   timings.reserve(children.size());
   for (const Entity child : children) {
     TrackChildTiming timing;
     if (registry.valid(child)) {
-      if (const auto* d = registry.tryGet<Duration>(child)) timing.duration = d->value;
-      if (const auto* t = registry.tryGet<TimeOffset>(child)) timing.offset = t->value;
+      if (const auto* d = std::as_const(registry).tryGet<Duration>(child)) timing.duration = d->value;
+      if (const auto* t = std::as_const(registry).tryGet<TimeOffset>(child)) timing.offset = t->value;
     }
     timings.push_back(timing);
   }
@@ -95,7 +96,7 @@ void TrackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBl
     const auto& was = before[i].offset;
     if (now && (!was || !(*was == *now))) registry.emplaceOrReplace<TimeOffset>(children[i], TimeOffset{*now});
   }
-  const auto* duration = registry.tryGet<Duration>(entity);
+  const auto* duration = std::as_const(registry).tryGet<Duration>(entity);
   if (duration == nullptr || !(duration->value == end)) registry.emplaceOrReplace<Duration>(entity, Duration{end});
 }
 

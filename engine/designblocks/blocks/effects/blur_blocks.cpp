@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/render_block_components.h"
@@ -139,25 +140,25 @@ void registerBlurBlockTypes(DesignBlocksRegistry& registry) {
 
 std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity block, glm::vec2 size) {
   const auto& registry = entities.registry;
-  const auto* blur = registry.tryGet<Blur>(block);
+  const auto* blur = std::as_const(registry).tryGet<Blur>(block);
   if (blur == nullptr || !blur->enabled || !registry.valid(blur->value)) return std::nullopt;
   if (!(size.x > 0.0f && size.y > 0.0f) || !blurFinite(size)) return std::nullopt;
   const Entity e = blur->value;
   BlurPlan plan;
-  if (const auto* u = registry.tryGet<UniformBlur>(e)) {
+  if (const auto* u = std::as_const(registry).tryGet<UniformBlur>(e)) {
     plan.sigma = static_cast<float>(static_cast<double>(u->intensity * 100.0f) * 0.28);
-  } else if (const auto* r = registry.tryGet<RadialBlur>(e)) {
+  } else if (const auto* r = std::as_const(registry).tryGet<RadialBlur>(e)) {
     plan.kind = BlurPlan::Kind::Radial;
     plan.sigma = static_cast<float>(static_cast<double>(r->blurRadius) * 0.28);
     plan.p0 = {r->x * size.x, r->y * size.y};
     plan.stops[0] = r->radius;
     plan.stops[1] = r->radius + r->gradientRadius;
-  } else if (const auto* l = registry.tryGet<LinearBlur>(e)) {
+  } else if (const auto* l = std::as_const(registry).tryGet<LinearBlur>(e)) {
     plan.kind = BlurPlan::Kind::Linear;
     plan.sigma = static_cast<float>(static_cast<double>(l->blurRadius) * 0.28);
     plan.p0 = {l->x1 * size.x, l->y1 * size.y};
     plan.p1 = {l->x2 * size.x, l->y2 * size.y};
-  } else if (const auto* m = registry.tryGet<MirroredBlur>(e)) {
+  } else if (const auto* m = std::as_const(registry).tryGet<MirroredBlur>(e)) {
     plan.kind = BlurPlan::Kind::Mirrored;
     plan.sigma = static_cast<float>(static_cast<double>(m->blurRadius) * 0.28);
     plan.p0 = {m->x1 * size.x, m->y1 * size.y};

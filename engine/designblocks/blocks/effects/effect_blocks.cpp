@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/effect_enabled.h"
@@ -87,7 +88,7 @@ void LUTFilterBlock::iterateResources(SceneEntitiesService& entities, Entity ent
                                       const std::function<void(const std::string&)>& read,
                                       const std::function<void(std::string&)>& rewrite) const {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<LUTFilter>(entity);
+  const auto* props = std::as_const(registry).tryGet<LUTFilter>(entity);
   if (props == nullptr) return;
   if (read) read(props->lutFileURI);
   if (rewrite) {

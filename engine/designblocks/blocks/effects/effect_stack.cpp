@@ -25,7 +25,7 @@ namespace {
 const EffectShaderBinding* runningEffect(SceneEntitiesService& entities, DesignBlocksRegistry& types, Entity effect) {
   const auto& registry = entities.registry;
   if (!registry.valid(effect) || registry.allOf<DisabledTag>(effect)) return nullptr;
-  const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
+  const auto* typeKey = std::as_const(registry).tryGet<DesignBlockType>(effect);
   if (typeKey == nullptr) return nullptr;
   IDesignBlock* type = types.tryGet(typeKey->key);
   if (type == nullptr || type->isNoOp(effect, entities)) return nullptr;
@@ -51,7 +51,7 @@ bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 
   auto& entities = services.get<SceneEntitiesService>();
   if (blurPlanOf(entities, block, imageSize)) return true;
   auto* types = services.getService<DesignBlocksRegistry>();
-  const auto* stack = entities.registry.tryGet<DesignBlockEffectsStack>(block);
+  const auto* stack = std::as_const(entities.registry).tryGet<DesignBlockEffectsStack>(block);
   if (types == nullptr || stack == nullptr) return false;
   const std::vector<Entity> effects = stack->effects;
   for (const Entity effect : effects) {
@@ -63,7 +63,7 @@ bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 
 void requestEffectShaders(core::ServiceRegistry& services, Entity block, const EffectShaderLookup& lookupShader) {
   auto& entities = services.get<SceneEntitiesService>();
   auto* types = services.getService<DesignBlocksRegistry>();
-  const auto* stack = entities.registry.tryGet<DesignBlockEffectsStack>(block);
+  const auto* stack = std::as_const(entities.registry).tryGet<DesignBlockEffectsStack>(block);
   if (types == nullptr || stack == nullptr) return;
   const std::vector<Entity> effects = stack->effects;
   for (const Entity effect : effects) {
@@ -82,7 +82,7 @@ BlockEffectRun::BlockEffectRun(core::ServiceRegistry& services, Entity block, gl
   if (withBlur) blur_ = blurPlanOf(entities, block, size);
   auto* types = services.getService<DesignBlocksRegistry>();
   const auto& registry = entities.registry;
-  const auto* stack = registry.tryGet<DesignBlockEffectsStack>(block);
+  const auto* stack = std::as_const(registry).tryGet<DesignBlockEffectsStack>(block);
   if (types == nullptr || stack == nullptr || extent.x < 1 || extent.y < 1) return;
   const std::vector<Entity> effects = stack->effects;  // copied: effects may be edited meanwhile
   for (const Entity effect : effects) {

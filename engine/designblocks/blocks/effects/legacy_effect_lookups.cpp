@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
@@ -28,7 +29,7 @@ std::optional<std::int32_t> parseInt(const std::string& text) {
 // the pending mark go, the deadline stays.
 template <typename Tag>
 void settle(core::ServiceRegistry& services, ecs::Registry& registry, Entity effect, bool found) {
-  const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(effect);
+  const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(effect);
   const bool waiting = !found && timeout != nullptr && elapsedEngineTime(services) < timeout->value;
   if (waiting) {
     if (registry.allOf<PendingState>(effect)) {
@@ -47,7 +48,7 @@ void settle(core::ServiceRegistry& services, ecs::Registry& registry, Entity eff
 void performLegacyLutLookup(core::ServiceRegistry& services, Entity effect) {
   auto& registry = services.get<SceneEntitiesService>().registry;
   if (!registry.allOf<NeedsLegacyLUTAssetLookupTag>(effect)) return;
-  const auto* props = registry.tryGet<LUTFilter>(effect);
+  const auto* props = std::as_const(registry).tryGet<LUTFilter>(effect);
   bool found = false;
   if (props != nullptr) {
     const auto meta =
@@ -72,7 +73,7 @@ void performLegacyLutLookup(core::ServiceRegistry& services, Entity effect) {
 void performLegacyDuoToneLookup(core::ServiceRegistry& services, Entity effect) {
   auto& registry = services.get<SceneEntitiesService>().registry;
   if (!registry.allOf<NeedsLegacyDuoToneAssetLookupTag>(effect)) return;
-  const auto* props = registry.tryGet<DuoToneFilter>(effect);
+  const auto* props = std::as_const(registry).tryGet<DuoToneFilter>(effect);
   bool found = false;
   if (props != nullptr) {
     const auto meta = findLegacyAssetById(services, props->legacyAssetReference, {"lightColor", "darkColor"});

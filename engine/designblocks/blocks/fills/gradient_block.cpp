@@ -134,7 +134,7 @@ void GradientBlock<TBlock, TProps>::deserialize(core::ServiceRegistry& services,
   // The conical gradient's stops are the document's alone; the others' are
   // read over the fill's own.
   if constexpr (!std::is_same_v<TProps, ConicalGradient>) {
-    if (const auto* base = registry.tryGet<types::GradientBase>(entity)) stops = base->colorStops;
+    if (const auto* base = std::as_const(registry).tryGet<types::GradientBase>(entity)) stops = base->colorStops;
   }
   readGradient<TProps>(archive, TBlock::kFields, props, stops);
   registry.getOrEmplace<types::GradientBase>(entity);

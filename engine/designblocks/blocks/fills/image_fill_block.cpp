@@ -1,4 +1,5 @@
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -31,7 +32,7 @@ void ImageFillBlock::addComponents(SceneEntitiesService& entities, Entity entity
 void ImageFillBlock::performLegacyAssetLookups(core::ServiceRegistry& services, Entity entity) {
   auto& registry = services.get<SceneEntitiesService>().registry;
   if (!registry.allOf<NeedsLegacyImageAssetLookupTag>(entity)) return;
-  const auto* fill = registry.tryGet<ImageFill>(entity);
+  const auto* fill = std::as_const(registry).tryGet<ImageFill>(entity);
   if (fill == nullptr || !fill->imageFileURI.empty()) {
     registry.remove<NeedsLegacyImageAssetLookupTag>(entity);
     return;
@@ -42,7 +43,7 @@ void ImageFillBlock::performLegacyAssetLookups(core::ServiceRegistry& services, 
     registry.patch<ImageFill>(entity, [&](ImageFill& props) { props.imageFileURI = uri; });
     applied = true;
   }
-  const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(entity);
+  const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(entity);
   const bool waiting = !applied && timeout != nullptr && elapsedEngineTime(services) < timeout->value;
   if (waiting) {
     registry.emplaceOrReplace<PendingState>(entity);

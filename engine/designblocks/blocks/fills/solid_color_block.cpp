@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -22,7 +23,7 @@ void SolidColorBlock::addComponents(SceneEntitiesService& entities, Entity fill)
 void SolidColorBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                 Entity fill) const {
   const auto& reg = services.get<SceneEntitiesService>().registry;
-  const auto* props = reg.tryGet<SolidColor>(fill);
+  const auto* props = std::as_const(reg).tryGet<SolidColor>(fill);
   writeVersion(archive, 1);
   archive(cereal::make_nvp("value", props != nullptr ? props->value : SolidColor{}.value));
 }

@@ -1,4 +1,5 @@
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -123,7 +124,7 @@ VideoSourceSelectionResult selectVideoSource(
 void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity entity,
                                       FillRenderContext& context) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
-  const auto* fill = registry.tryGet<VideoFill>(entity);
+  const auto* fill = std::as_const(registry).tryGet<VideoFill>(entity);
   if (fill == nullptr) return;
   registry.getOrEmplace<VideoFillSource>(entity);
 
@@ -156,7 +157,7 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
 // fill's speed, looping and trim; 0 on the owner's clock without one.
 static double fillMediaTime(const ecs::Registry& registry, Entity fill, Entity owner, double duration) {
   const auto* local = owner != ecs::nullEntity && registry.valid(owner) ? registry.tryGet<LocalPlaybackTime>(owner) : nullptr;
-  const auto* control = registry.tryGet<PlaybackControl>(fill);
+  const auto* control = std::as_const(registry).tryGet<PlaybackControl>(fill);
   return directVideoFrameTime(duration, local ? local->value : 0.0, control ? control->speed : 1.0f,
                               control ? control->looping : false, registry.tryGet<Trim>(fill));
 }
@@ -180,7 +181,7 @@ static std::shared_ptr<compute::IImage> cachedVideoFrame(core::ServiceRegistry& 
 std::shared_ptr<compute::IImage> VideoFillBlock::getFillImage(core::ServiceRegistry& services, Entity entity,
                                                              FillRenderContext& context) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
-  const auto* source = registry.tryGet<VideoFillSource>(entity);
+  const auto* source = std::as_const(registry).tryGet<VideoFillSource>(entity);
   if (source == nullptr) return nullptr;
   const compute::VideoLoadResult loaded =
       compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
@@ -251,7 +252,7 @@ void VideoFillBlock::iterateResources(SceneEntitiesService& entities, Entity ent
                                       const std::function<void(const std::string&)>& read,
                                       const std::function<void(std::string&)>& rewrite) const {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<VideoFill>(entity);
+  const auto* props = std::as_const(registry).tryGet<VideoFill>(entity);
   if (props == nullptr) return;
   if (read) {
     read(props->fileURI);

@@ -3,6 +3,7 @@
 
 #include <cereal/archives/json.hpp>
 #include <fmt/format.h>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
@@ -322,8 +323,8 @@ void LegacyImageBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
     registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(entity,
                                                                 assets::LegacyAssetLookupTimeout{legacyLookupDeadline(services)});
   }
-  const auto* behavior = registry.tryGet<PlaceholderBehavior>(entity);
-  const auto& finalControls = registry.get<PlaceholderControls>(entity);
+  const auto* behavior = std::as_const(registry).tryGet<PlaceholderBehavior>(entity);
+  const auto& finalControls = std::as_const(registry).get<PlaceholderControls>(entity);
   if (behavior != nullptr && finalControls.showOverlay && finalControls.showButton) {
     registry.patch<PlaceholderBehavior>(entity, [](PlaceholderBehavior& b) { b.enabled = true; });
   }
@@ -333,7 +334,7 @@ void LegacyImageBlock::iterateResources(SceneEntitiesService& entities, Entity e
                                         const std::function<void(const std::string&)>& read,
                                         const std::function<void(std::string&)>& rewrite) const {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<LegacyImage>(entity);
+  const auto* props = std::as_const(registry).tryGet<LegacyImage>(entity);
   if (props == nullptr) return;
   if (read) {
     read(props->imageFileURI);
@@ -379,7 +380,7 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
     registry.replace<Blur>(block, blur);
     registry.replace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{effects});
 
-    const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(block);
+    const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(block);
     const std::optional<assets::LegacyAssetLookupTimeout> deadline =
         timeout != nullptr ? std::optional(*timeout) : std::nullopt;
     if (registry.allOf<NeedsLegacyImageAssetLookupTag>(block)) {
@@ -389,7 +390,7 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
     // The LUT and duotone effects resolve their own references: the effect
     // blocks take the tags and the old references.
     for (const Entity effect : effects) {
-      const auto* type = registry.tryGet<DesignBlockType>(effect);
+      const auto* type = std::as_const(registry).tryGet<DesignBlockType>(effect);
       if (type == nullptr) continue;
       if (registry.allOf<NeedsLegacyLUTAssetLookupTag>(block) && type->key == "//velmar.qor/effect/lut_filter") {
         registry.getOrEmplace<NeedsLegacyLUTAssetLookupTag>(effect);

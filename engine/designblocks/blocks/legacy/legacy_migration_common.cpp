@@ -2,6 +2,7 @@
 
 #include <type_traits>
 #include <variant>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
@@ -28,7 +29,7 @@ void setBlockFill(SceneEntitiesService& entities, Entity block, Entity fill) {
 void migrateLegacyFillValue(core::ServiceRegistry& services, Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  const auto* legacy = registry.tryGet<types::Fill>(block);
+  const auto* legacy = std::as_const(registry).tryGet<types::Fill>(block);
   if (legacy == nullptr) return;
   const types::Fill value = *legacy;
   registry.getOrEmplace<Fill>(block);

@@ -1,5 +1,6 @@
 #include <cereal/archives/json.hpp>
 #include <limits>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -94,7 +95,7 @@ void StickerBlock::iterateResources(SceneEntitiesService& entities, Entity entit
                                     const std::function<void(const std::string&)>& read,
                                     const std::function<void(std::string&)>& rewrite) const {
   auto& registry = entities.registry;
-  const auto* props = registry.tryGet<LegacySticker>(entity);
+  const auto* props = std::as_const(registry).tryGet<LegacySticker>(entity);
   if (props == nullptr) return;
   if (read) {
     read(props->imageFileURI);
@@ -130,7 +131,7 @@ void migrateStickerBlocks(core::ServiceRegistry& services, SceneEntitiesService&
     registry.emplaceOrReplace<types::ContentFillMode>(block, types::ContentFillMode::Contain);
     if (registry.allOf<NeedsLegacyStickerAssetLookupTag>(block)) {
       registry.getOrEmplace<NeedsLegacyImageAssetLookupTag>(fill);
-      if (const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(block)) {
+      if (const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(block)) {
         registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(fill, *timeout);
       }
       registry.remove<NeedsLegacyStickerAssetLookupTag, assets::LegacyAssetLookupTimeout>(block);

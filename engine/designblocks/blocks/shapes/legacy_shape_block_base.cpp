@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
@@ -174,7 +175,7 @@ void moveProps(ecs::Registry& registry, Entity block, Entity shape) {
   if constexpr (std::is_empty_v<Props> || std::is_same_v<Props, EllipseShape> || std::is_same_v<Props, LineShape>) {
     registry.getOrEmplace<Props>(shape);
   } else {
-    const auto* props = registry.tryGet<Props>(block);
+    const auto* props = std::as_const(registry).tryGet<Props>(block);
     if (props == nullptr) return;
     Props copy = *props;
     registry.emplaceOrReplace<Props>(shape, std::move(copy));

@@ -29,7 +29,7 @@ void LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::copyProps(Entity source, E
   if constexpr (kPolicy == LegacyPropsPolicy::DefaultWhenMissing) {
     if (registry.allOf<TProps>(source) && !registry.allOf<TProps>(target)) registry.emplace<TProps>(target);
   } else {
-    const auto* props = registry.tryGet<TProps>(source);
+    const auto* props = std::as_const(registry).tryGet<TProps>(source);
     if (props == nullptr) return;
     TProps copy = *props;
     registry.emplaceOrReplace<TProps>(target, std::move(copy));

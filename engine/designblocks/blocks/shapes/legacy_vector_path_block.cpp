@@ -1,5 +1,6 @@
 #include <cereal/archives/json.hpp>
 #include <limits>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
@@ -117,7 +118,7 @@ void migrateLegacyVectorPathBlocks(core::ServiceRegistry& services, SceneEntitie
     retypeAsGraphic(services, entities, block);
     const Entity shape = DesignBlockActions::createBlock(services, "//velmar.qor/shape/vector_path");
     attachShape(registry, block, shape);
-    if (const auto* path = registry.tryGet<VectorPath>(block)) {
+    if (const auto* path = std::as_const(registry).tryGet<VectorPath>(block)) {
       VectorPath copy = *path;
       registry.emplaceOrReplace<VectorPath>(shape, std::move(copy));
     }
@@ -125,7 +126,7 @@ void migrateLegacyVectorPathBlocks(core::ServiceRegistry& services, SceneEntitie
         !registry.allOf<NeedsLegacyVectorPathAssetLookupTag>(shape)) {
       registry.emplace<NeedsLegacyVectorPathAssetLookupTag>(shape);
     }
-    if (const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(block)) {
+    if (const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(block)) {
       registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(shape, *timeout);
     }
     registry.remove<VectorPath, NeedsLegacyVectorPathAssetLookupTag, assets::LegacyAssetLookupTimeout>(block);

@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/shapes/line_shape_block.h"
 
+#include <utility>
+
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
@@ -53,7 +55,7 @@ template class ShapeBlock<LineShapeBlock, LineShape>;
 
 Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {
   auto& registry = entities.registry;
-  if (const auto* connections = registry.tryGet<RenderBlockConnections>(line)) {
+  if (const auto* connections = std::as_const(registry).tryGet<RenderBlockConnections>(line)) {
     for (const Entity owner : connections->connections) {
       if (registry.valid(owner)) return owner;
     }

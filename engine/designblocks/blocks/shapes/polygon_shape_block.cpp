@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
 
+#include <utility>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/base/member_limits.h"
@@ -16,7 +18,7 @@ namespace qor::designblocks {
 void PolygonShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity,
                                         ShapePathRequest request) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
-  const auto* found = registry.tryGet<PolygonShape>(entity);
+  const auto* found = std::as_const(registry).tryGet<PolygonShape>(entity);
   if (found == nullptr) {
     IDesignBlock::updateShapePath(services, entity, request);
     return;
@@ -77,7 +79,7 @@ template <> constexpr ShapeSetup<PolygonShape> kShapeSetup<PolygonShapeBlock>{
 template class ShapeBlock<PolygonShapeBlock, PolygonShape>;
 
 std::optional<float> PolygonShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
-  const auto* polygon = registry.tryGet<PolygonShape>(entity);
+  const auto* polygon = std::as_const(registry).tryGet<PolygonShape>(entity);
   return polygon != nullptr ? std::optional<float>(polygon->cornerRadius) : std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <cereal/archives/json.hpp>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -146,7 +147,7 @@ template <> constexpr ShapeSetup<RectShape> kShapeSetup<RectShapeBlock>{
 template class ShapeBlock<RectShapeBlock, RectShape>;
 
 std::optional<float> RectShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity shape) const {
-  const auto* rect = registry.tryGet<RectShape>(shape);
+  const auto* rect = std::as_const(registry).tryGet<RectShape>(shape);
   if (rect == nullptr) return std::nullopt;
   const bool same = rect->cornerRadiusTL == rect->cornerRadiusTR && rect->cornerRadiusTL == rect->cornerRadiusBR &&
                     rect->cornerRadiusTL == rect->cornerRadiusBL;

@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/shapes/star_shape_block.h"
 
+#include <utility>
+
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
@@ -76,7 +78,7 @@ template <> constexpr ShapeSetup<StarShape> kShapeSetup<StarShapeBlock>{
 template class ShapeBlock<StarShapeBlock, StarShape>;
 
 std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
-  const auto* star = registry.tryGet<StarShape>(entity);
+  const auto* star = std::as_const(registry).tryGet<StarShape>(entity);
   return star != nullptr ? std::optional<float>(star->cornerRadius) : std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -73,7 +74,7 @@ void VectorPathBlock::performLegacyAssetLookup(core::ServiceRegistry& services, 
     registry.remove<NeedsLegacyVectorPathAssetLookupTag, PendingState>(entity);
     return;
   }
-  const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(entity);
+  const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(entity);
   if (timeout != nullptr && elapsedEngineTime(services) < timeout->value) {
     registry.emplaceOrReplace<PendingState>(entity);
   } else {
@@ -84,7 +85,7 @@ void VectorPathBlock::performLegacyAssetLookup(core::ServiceRegistry& services, 
 void VectorPathBlock::updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const {
   performLegacyAssetLookup(services, entity);
   auto& registry = services.get<SceneEntitiesService>().registry;
-  const auto* found = registry.tryGet<VectorPath>(entity);
+  const auto* found = std::as_const(registry).tryGet<VectorPath>(entity);
   if (found == nullptr || found->path.empty()) {
     IDesignBlock::updateShapePath(services, entity, request);
     return;

@@ -165,11 +165,11 @@ text::TextRunSegmentSource textAnimationSegments(core::ServiceRegistry& services
   auto* types = services.getService<DesignBlocksRegistry>();
   if (entities == nullptr || types == nullptr) return {};
   const auto& registry = entities->registry;
-  const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block);
+  const auto* overrides = std::as_const(registry).tryGet<animation::AnimationOverrides>(block);
   if (overrides == nullptr || !overrides->textAnimation) return {};
   const animation::TextAnimationOverride& state = *overrides->textAnimation;
   if (state.props.writingStyle == TextAnimationWritingStyle::Block || !registry.valid(state.animation)) return {};
-  const auto* key = registry.tryGet<DesignBlockType>(state.animation);
+  const auto* key = std::as_const(registry).tryGet<DesignBlockType>(state.animation);
   if (key == nullptr || types->tryGet(key->key) == nullptr || !registry.allOf<Duration>(state.animation)) return {};
 
   auto pass = std::make_shared<AnimatedTextPass>();
@@ -178,10 +178,10 @@ text::TextRunSegmentSource textAnimationSegments(core::ServiceRegistry& services
   pass->block = block;
   pass->state = state;
   pass->resolveColor = resolveColor;
-  if (const auto* local = registry.tryGet<scene::LocalToParent>(block)) pass->localToParent = local->value;
+  if (const auto* local = std::as_const(registry).tryGet<scene::LocalToParent>(block)) pass->localToParent = local->value;
   pass->base.parentToLocal = glm::inverse(pass->localToParent);
-  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(block)) pass->base.rotation = rotation->value.z;
-  if (const auto* scale = registry.tryGet<scene::Scale>(block)) pass->base.scale = {scale->value.x, scale->value.y};
+  if (const auto* rotation = std::as_const(registry).tryGet<scene::EulerRotation>(block)) pass->base.rotation = rotation->value.z;
+  if (const auto* scale = std::as_const(registry).tryGet<scene::Scale>(block)) pass->base.scale = {scale->value.x, scale->value.y};
   const VisualOutsets outsets = DesignBlockUtils::getVisualOutsets(block, *entities);
   pass->base.outsets = {outsets.leading.x, outsets.leading.y, outsets.trailing.x, outsets.trailing.y};
   switch (state.props.writingStyle) {

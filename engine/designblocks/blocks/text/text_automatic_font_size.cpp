@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -57,14 +58,14 @@ float searchFontScale(core::ServiceRegistry& services, ecs::Entity block, const 
 
 float automaticFontScale(core::ServiceRegistry& services, ecs::Entity block, float width, float height) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* props = reg.tryGet<Text>(block);
+  const auto* props = std::as_const(reg).tryGet<Text>(block);
   if (props == nullptr || !props->automaticFontSizeEnabled || !(props->fontSize > 0.0f)) return 1.0f;
-  if (const auto* size = reg.tryGet<layout::Size>(block); size != nullptr && (isAuto(size->width) || isAuto(size->height))) {
+  if (const auto* size = std::as_const(reg).tryGet<layout::Size>(block); size != nullptr && (isAuto(size->width) || isAuto(size->height))) {
     return 1.0f;
   }
   text::TextShapeCacheKey key{buildTextShapingRequest(services, block, 1.0f, true), std::int32_t(ecs::toIntegral(block)),
                               width, height, true, props->minAutomaticFontSize, props->maxAutomaticFontSize};
-  if (const auto* last = reg.tryGet<TextFontScaleSearch>(block); last != nullptr && last->key == key) return last->scale;
+  if (const auto* last = std::as_const(reg).tryGet<TextFontScaleSearch>(block); last != nullptr && last->key == key) return last->scale;
   const float scale = searchFontScale(services, block, *props, width, height);
   reg.emplaceOrReplace<TextFontScaleSearch>(block, TextFontScaleSearch{std::move(key), scale});
   return scale;
@@ -72,13 +73,13 @@ float automaticFontScale(core::ServiceRegistry& services, ecs::Entity block, flo
 
 float textFontScaleOf(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* scale = reg.tryGet<TextFontScale>(block);
+  const auto* scale = std::as_const(reg).tryGet<TextFontScale>(block);
   return scale != nullptr ? scale->scale : 1.0f;
 }
 
 std::shared_ptr<const text::ShapedTextBlock> shapeTextAsDrawn(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   if (frame == nullptr || !reg.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) return nullptr;
   return shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, textFontScaleOf(services, block))
       .shaped;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -91,15 +92,15 @@ void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
 // it.
 float minimumTextWidth(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
-  const auto* ref = reg.tryGet<scene::SceneRef>(block);
+  const auto* ref = std::as_const(reg).tryGet<scene::SceneRef>(block);
   if (ref == nullptr) return 0.0f;
   const float scale = worldScaleOfXAxis(reg.tryGet<scene::LocalToWorld>(block));
   const Entity camera = DesignBlockUtils::findCameraOfScene(entities, ref->value);
   if (camera == ecs::nullEntity || !reg.valid(camera)) return 0.0f;
-  const auto* props = reg.tryGet<Camera>(camera);
+  const auto* props = std::as_const(reg).tryGet<Camera>(camera);
   if (props == nullptr) return 0.0f;
   glm::mat4 view(1.0f);
-  if (const auto* cameraWorld = reg.tryGet<scene::LocalToWorld>(camera)) view = types::invertTransform(cameraWorld->value);
+  if (const auto* cameraWorld = std::as_const(reg).tryGet<scene::LocalToWorld>(camera)) view = types::invertTransform(cameraWorld->value);
   const glm::vec4 direction = editor::getCameraProjection(*props) * view * glm::vec4(1, 0, 0, 0);
   const float pixelsPerUnit = std::hypot(direction.x, direction.y) * scale;
   if (!std::isfinite(pixelsPerUnit) || !(pixelsPerUnit > 0.0f)) return 0.0f;
@@ -185,7 +186,7 @@ void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) cons
   reg.emplaceOrReplace<Duration>(block, Duration{5.0});
   addTextDefault(reg, block, PlaceholderBehavior{});
 
-  const auto* type = reg.tryGet<DesignBlockType>(block);
+  const auto* type = std::as_const(reg).tryGet<DesignBlockType>(block);
   if (type == nullptr || type->key != kCaptionBlockKey) return;
   addTextDefault<Caption>(reg, block);
   reg.patch<Text>(block, [](Text& text) {
@@ -225,7 +226,7 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
   reg.emplaceOrReplace<types::Stroke>(block, std::move(stroke));
   // All caption fills of a scene share their colour, whichever track they
   // are on.
-  const auto* fill = reg.tryGet<Fill>(block);
+  const auto* fill = std::as_const(reg).tryGet<Fill>(block);
   if (!reg.allOf<Caption>(block) || fill == nullptr || !reg.valid(fill->value)) return;
   reg.emplaceOrReplace<SyncedProperties>(fill->value, captionFillSync());
 }
@@ -256,7 +257,7 @@ void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, 
                                   std::vector<snapping::SnapPoint>& points) const {
   IDesignBlock::collectSnapPoints(entities, block, transform, points);
   const auto& reg = entities.registry;
-  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  const auto* background = std::as_const(reg).tryGet<types::BackgroundColor>(block);
   if (background == nullptr || !background->enabled) return;
   const bool visible =
       background->color.colorSpace != types::ColorSpace::sRGB || background->color.components.w > 0.0f;
@@ -266,7 +267,7 @@ void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, 
   const bool padded = std::abs(paddings.x) >= kEpsilon || std::abs(paddings.y) >= kEpsilon ||
                       std::abs(paddings.z) >= kEpsilon || std::abs(paddings.w) >= kEpsilon;
   if (!visible || !padded) return;
-  const auto& frame = reg.get<DesignBlockFrame>(block);
+  const auto& frame = std::as_const(reg).get<DesignBlockFrame>(block);
   DesignBlockUtils::addFrameSnapPoints(DesignBlockUtils::transformFrameBounds(transform, frame, paddings), points);
 }
 
@@ -303,7 +304,7 @@ bool sameButColours(const Text& a, const Text& b) {
 void recordLaidOutTextBounds(ecs::Registry& reg, Entity block, const text::ShapedTextBlock& shaped) {
   const LaidOutTextBounds bounds{shaped.offsetX, -(shaped.offsetY + shaped.height), shaped.offsetX + shaped.width,
                                  -shaped.offsetY};
-  const auto* kept = reg.tryGet<LaidOutTextBounds>(block);
+  const auto* kept = std::as_const(reg).tryGet<LaidOutTextBounds>(block);
   if (kept == nullptr || !(*kept == bounds)) reg.emplaceOrReplace<LaidOutTextBounds>(block, bounds);
 }
 
@@ -327,7 +328,7 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
     // A lookup not yet answered is tried again in the next pass.
     if (changes != nullptr && reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) changes->noteBlock(block);
   }
-  const auto* text = reg.tryGet<Text>(block);
+  const auto* text = std::as_const(reg).tryGet<Text>(block);
   if (text == nullptr) return;
   ResolvedTextData resolved = resolveTextData(services, block);
   // Fonts no text asked for in a while leave the text service's caches.
@@ -337,14 +338,14 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   const bool fontsPending = textFontsPending(services, *text, resolved);
   // The font sizes and every other typographic prop change the laid-out
   // size too; the last laid-out Text is kept to notice them.
-  const auto* previous = reg.tryGet<ResolvedTextData>(block);
-  const auto* laidOut = reg.tryGet<LaidOutText>(block);
+  const auto* previous = std::as_const(reg).tryGet<ResolvedTextData>(block);
+  const auto* laidOut = std::as_const(reg).tryGet<LaidOutText>(block);
   const bool textChanged = laidOut == nullptr || laidOut->props != *text;
   const bool waitedForFonts = laidOut != nullptr && laidOut->fontsPending;
   // The camera shows the text at another size: its narrowest width moved.
   const float minimum = minimumTextWidth(entities, block);
   const bool minimumMoved = laidOut != nullptr && laidOut->minimumWidth != minimum;
-  const auto* sceneRef = reg.tryGet<scene::SceneRef>(block);
+  const auto* sceneRef = std::as_const(reg).tryGet<scene::SceneRef>(block);
   const Entity sceneOfText = sceneRef != nullptr ? sceneRef->value : ecs::nullEntity;
   const bool sceneMoved = laidOut != nullptr && laidOut->scene != sceneOfText;
   const bool remeasured = fontsPending || waitedForFonts || minimumMoved || sceneMoved;
@@ -368,7 +369,7 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
   width = clampTextMeasureWidth(services, block, width);
   TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
   // Text that fits on one line needs no clamp while it is edited.
-  if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block);
+  if (const auto* clamp = std::as_const(reg).tryGet<TextClampedMaxWidth>(block);
       clamp != nullptr && clamp->clamped && reg.allOf<editor::TextIsBeingEditedTag>(block) &&
       result.shaped->lines.size() == 1) {
     reg.remove<TextClampedMaxWidth>(block);
@@ -376,7 +377,7 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
     result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
   }
   float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped->width);
-  if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
+  if (const auto* clamp = std::as_const(reg).tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
   measuredWidth = std::max(measuredWidth, minimumTextWidth(entities, block));
   return {measuredWidth, usableSide(result.shaped->height)};
 }
@@ -384,8 +385,8 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
 layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
                                                               const layout::DesignBlockFrameProposal& proposal) const {
   auto& reg = entities.registry;
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
-  const auto* size = reg.tryGet<layout::Size>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
+  const auto* size = std::as_const(reg).tryGet<layout::Size>(block);
   if (frame == nullptr || size == nullptr || reg.allOf<editor::TransformIsBeingEditedTag>(block)) return proposal;
   const bool autoWidth = size->width.unit == layout::LayoutUnit::Auto;
   const bool autoHeight = size->height.unit == layout::LayoutUnit::Auto;
@@ -398,7 +399,7 @@ layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesServi
     reg.emplace<WasAutoLayoutedTag>(block);
     return proposal;
   }
-  const auto* text = reg.tryGet<Text>(block);
+  const auto* text = std::as_const(reg).tryGet<Text>(block);
   if (text == nullptr) return proposal;
   auto growth = [](float proposed, float current) {
     const float d = proposed - current;
@@ -412,7 +413,7 @@ layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesServi
   const glm::vec4 shift(-horizontalAlignmentFactor(text->horizontalAlignment) * dx,
                         -verticalAlignmentFactor(text->verticalAlignment) * dy, 0.0f, 0.0f);
   glm::mat4 rotation(1.0f);
-  if (const auto* euler = reg.tryGet<scene::EulerRotation>(block)) {
+  if (const auto* euler = std::as_const(reg).tryGet<scene::EulerRotation>(block)) {
     rotation = types::rotationMatrixFromEulerAngles(euler->value);
   }
   layout::DesignBlockFrameProposal adjusted = proposal;
@@ -422,13 +423,13 @@ layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesServi
 
 void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
-  const auto* text = reg.tryGet<Text>(block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* text = std::as_const(reg).tryGet<Text>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   if (text == nullptr || frame == nullptr) return;
   // Without its fonts and without the default font there is nothing to lay
   // out with yet: the block waits for the default font.
   if (auto* fonts = services.getService<text::FontSource>()) {
-    const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+    const auto* resolved = std::as_const(reg).tryGet<ResolvedTextData>(block);
     if (resolved != nullptr && !textFontsReady(services, *text, *resolved)) {
       const std::string fallback = fonts->settings(services).defaultFontFileUri;
       const text::FontDataState state =
@@ -442,7 +443,7 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   const float scale = automaticFontScale(services, block, frame->dimensions.x, frame->dimensions.y);
   if (scale == 1.0f) {
     if (reg.allOf<TextFontScale>(block)) reg.remove<TextFontScale>(block);
-  } else if (const auto* kept = reg.tryGet<TextFontScale>(block); kept == nullptr || kept->scale != scale) {
+  } else if (const auto* kept = std::as_const(reg).tryGet<TextFontScale>(block); kept == nullptr || kept->scale != scale) {
     reg.emplaceOrReplace<TextFontScale>(block, TextFontScale{scale});
   }
   // Shaped now so that drawing finds the result in the cache.
@@ -462,9 +463,9 @@ void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,
   auto& reg = entities.registry;
   if (!reg.allOf<Text>(block)) return;
   if (read) {
-    const auto& text = reg.get<Text>(block);
+    const auto& text = std::as_const(reg).get<Text>(block);
     if (!text.fontFileUri.empty()) read(text::parseFontVariationUri(text.fontFileUri).baseUri);
-    if (const auto* resolved = reg.tryGet<ResolvedTextData>(block)) {
+    if (const auto* resolved = std::as_const(reg).tryGet<ResolvedTextData>(block)) {
       for (const auto& run : resolved->runs) {
         if (run.font && !run.font->empty()) read(text::parseFontVariationUri(*run.font).baseUri);
       }

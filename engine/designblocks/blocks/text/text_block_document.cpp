@@ -11,6 +11,7 @@
 
 #include <cereal/archives/json.hpp>
 #include <glm/vec3.hpp>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
@@ -263,8 +264,8 @@ void readBaselinePath(In& archive, std::int16_t v, Text& text) {
 void TextBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const {
   const auto& reg = services.get<SceneEntitiesService>().registry;
   const Text& text = reg.get<Text>(block);
-  const auto& fill = reg.get<types::FillColor>(block);
-  const auto& background = reg.get<types::BackgroundColor>(block);
+  const auto& fill = std::as_const(reg).get<types::FillColor>(block);
+  const auto& background = std::as_const(reg).get<types::BackgroundColor>(block);
   writeVersion(archive, kTextBlockDocumentVersion);
   writeString(archive, "text", text.text);
   writeString(archive, "fontFileUri", text.fontFileUri);
@@ -308,7 +309,7 @@ void TextBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArc
   writeBool(archive, "has_caption", reg.allOf<Caption>(block));
   // A frame laid out beyond the float range (a size in percent of a
   // parent that large) is written as none: the load lays the text out anew.
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   const auto finite = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   if (frame != nullptr && (!finite(frame->origin) || !finite(frame->dimensions))) frame = nullptr;
   writeBool(archive, "hasLayoutReferenceFrame", frame != nullptr);
@@ -405,7 +406,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   // A document from version 11 on holds the block's laid-out frame: an
   // automatically sized block grows from its alignment side from there.
   reg.remove<WasAutoLayoutedTag>(block);
-  if (const auto* size = reg.tryGet<layout::Size>(block);
+  if (const auto* size = std::as_const(reg).tryGet<layout::Size>(block);
       v >= 11 && size != nullptr &&
       (size->width.unit == layout::LayoutUnit::Auto || size->height.unit == layout::LayoutUnit::Auto)) {
     reg.emplace<WasAutoLayoutedTag>(block);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "engine/compute/stroke_paint.h"
 #include "engine/core/service_registry.h"
@@ -119,10 +120,10 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   if (!reg.valid(block) || !reg.allOf<Text>(block) || textService == nullptr) return;
   const TextColorResolver resolve = resolveColor ? resolveColor : TextColorResolver(plainColor);
   const Text& props = reg.get<Text>(block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
   const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
-  const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+  const auto* resolved = std::as_const(reg).tryGet<ResolvedTextData>(block);
   const std::optional<MaskedTextLook> masked =
       resolved != nullptr ? std::optional(maskTextColors(*resolved, maskedColor)) : std::nullopt;
   const bool antiAlias = !masked || masked->antiAlias;
@@ -140,7 +141,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   if (knockout) canvas.saveLayer(nullptr, nullptr);
   const auto* onPath = props.baselinePath ? reg.tryGet<TextOnPathContours>(block) : nullptr;
   // The background box, with its paddings around the frame.
-  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  const auto* background = std::as_const(reg).tryGet<types::BackgroundColor>(block);
   if (background != nullptr && background->enabled && types::isVisibleColor(background->color) &&
       (!masked || types::isVisibleColor(masked->backgroundColor))) {
     gfx::Paint paint(resolve(masked ? masked->backgroundColor : background->color));
@@ -176,7 +177,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     options.antiAlias = antiAlias;
     if (knockout && !pdfPage) options.blendMode = gfx::BlendMode::Src;
     if (resolved != nullptr) options.decorations = decorationsOf(resolved->runs, resolve);
-    if (const auto* stroke = reg.tryGet<types::Stroke>(block);
+    if (const auto* stroke = std::as_const(reg).tryGet<types::Stroke>(block);
         stroke != nullptr && stroke->enabled && stroke->width > 0.0f) {
       options.stroke = strokePaint(*stroke, resolve);
       options.strokeValue = *stroke;
@@ -194,8 +195,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
 
   // The drop shadow: the same text once more, of which only the shadow
   // reaches the canvas.
-  if (const auto* shadow = reg.tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
-    const auto* world = reg.tryGet<scene::LocalToWorld>(block);
+  if (const auto* shadow = std::as_const(reg).tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
+    const auto* world = std::as_const(reg).tryGet<scene::LocalToWorld>(block);
     const glm::vec2 offset = textShadowOffset(world != nullptr ? world->value : glm::mat4(1.0f), shadow->xOffset,
                                               shadow->yOffset);
     if (const auto layer = textShadowLayerPaint(*shadow, offset, resolve(shadow->color))) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
@@ -36,8 +37,8 @@ float designFontSize(float points, const SceneProps* scene) {
 
 types::Color fillColorOf(ecs::Registry& reg, ecs::Entity block, const ResolvedTextData* resolved) {
   if (resolved != nullptr) return resolved->fillColor;
-  if (const auto* fill = reg.tryGet<Fill>(block); fill != nullptr && fill->enabled && reg.valid(fill->value)) {
-    if (const auto* solid = reg.tryGet<SolidColor>(fill->value)) return solid->value;
+  if (const auto* fill = std::as_const(reg).tryGet<Fill>(block); fill != nullptr && fill->enabled && reg.valid(fill->value)) {
+    if (const auto* solid = std::as_const(reg).tryGet<SolidColor>(fill->value)) return solid->value;
   }
   return types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
@@ -66,7 +67,7 @@ void recordFontStates(core::ServiceRegistry& services, ecs::Entity block, const 
                       const std::optional<std::string>& notReadyFont) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   if (!lastLoadedFont.empty()) {
-    const auto* kept = reg.tryGet<PreviouslyLoadedFont>(block);
+    const auto* kept = std::as_const(reg).tryGet<PreviouslyLoadedFont>(block);
     if (kept == nullptr || kept->uri != lastLoadedFont) {
       reg.emplaceOrReplace<PreviouslyLoadedFont>(block, PreviouslyLoadedFont{lastLoadedFont});
     }
@@ -140,13 +141,13 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   const Text& props = reg.get<Text>(block);
   const ResolvedTextData* resolved = reg.tryGet<ResolvedTextData>(block);
   const SceneProps* scene = nullptr;
-  if (const auto* ref = reg.tryGet<scene::SceneRef>(block); ref != nullptr && reg.valid(ref->value)) {
+  if (const auto* ref = std::as_const(reg).tryGet<scene::SceneRef>(block); ref != nullptr && reg.valid(ref->value)) {
     scene = reg.tryGet<SceneProps>(ref->value);
   }
   auto* fonts = services.getService<text::FontSource>();
   const text::TextSettings settings = fonts != nullptr ? fonts->settings(services) : text::TextSettings{};
   const types::Color fillColor = fillColorOf(reg, block, resolved);
-  const auto* previouslyLoaded = reg.tryGet<PreviouslyLoadedFont>(block);
+  const auto* previouslyLoaded = std::as_const(reg).tryGet<PreviouslyLoadedFont>(block);
   std::string lastLoadedFont = previouslyLoaded != nullptr ? previouslyLoaded->uri : std::string();
   std::optional<std::string> notReadyFont;
 

@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/text/text_fill_color.h"
 
+#include <utility>
+
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -8,8 +10,8 @@ namespace qor::designblocks {
 
 types::FillColor resolveTextFillColor(entities::SceneEntitiesService& entities, ecs::Entity block) {
   auto& reg = entities.registry;
-  const auto* own = reg.tryGet<types::FillColor>(block);
-  const auto* fill = reg.tryGet<Fill>(block);
+  const auto* own = std::as_const(reg).tryGet<types::FillColor>(block);
+  const auto* fill = std::as_const(reg).tryGet<Fill>(block);
   if (own != nullptr && fill != nullptr && reg.valid(fill->value) && reg.allOf<SolidColor>(fill->value)) {
     const types::FillColor wanted = *own;
     if (reg.get<SolidColor>(fill->value).value != wanted.value || fill->enabled != wanted.enabled) {
@@ -22,7 +24,7 @@ types::FillColor resolveTextFillColor(entities::SceneEntitiesService& entities, 
     return {types::makeSRGBColor(0.0f, 0.0f, 0.0f, 0.0f), false};
   }
   if (reg.valid(fill->value)) {
-    if (const auto* solid = reg.tryGet<SolidColor>(fill->value)) return {solid->value, true};
+    if (const auto* solid = std::as_const(reg).tryGet<SolidColor>(fill->value)) return {solid->value, true};
   }
   return {types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f), true};
 }

@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/text/text_font_state.h"
 
+#include <utility>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
@@ -30,7 +32,7 @@ resource::ResourceState resourceStateOf(text::FontDataState state) {
 
 ecs::Entity textFontStateTarget(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  if (const auto* root = reg.tryGet<RootElement>(block); root != nullptr && reg.valid(root->value)) return root->value;
+  if (const auto* root = std::as_const(reg).tryGet<RootElement>(block); root != nullptr && reg.valid(root->value)) return root->value;
   return block;
 }
 

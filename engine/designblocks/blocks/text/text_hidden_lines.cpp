@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/text/text_hidden_lines.h"
 
+#include <utility>
+
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -10,8 +12,8 @@ namespace qor::designblocks {
 
 bool textShowsHiddenLines(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* resolved = reg.tryGet<ResolvedTextData>(block);
-  const auto* props = reg.tryGet<Text>(block);
+  const auto* resolved = std::as_const(reg).tryGet<ResolvedTextData>(block);
+  const auto* props = std::as_const(reg).tryGet<Text>(block);
   const bool clips = resolved != nullptr ? resolved->clipLinesOutsideOfFrame
                                          : props == nullptr || props->clipLinesOutsideOfFrame;
   if (!clips) return true;

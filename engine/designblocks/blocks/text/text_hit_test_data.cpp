@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
@@ -27,7 +28,7 @@ bool isBlankText(const std::string& text) { return text.find_first_not_of(" \t\n
 void TextBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& /*registry*/,
                                   Entity block) const {
   auto& reg = entities.registry;
-  const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+  const auto* resolved = std::as_const(reg).tryGet<ResolvedTextData>(block);
   if (resolved == nullptr) {
     // Never resolved: nothing of it can be hit yet.
     hittest::HitTestData& data = reg.getOrEmplace<hittest::HitTestData>(block);
@@ -35,10 +36,10 @@ void TextBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
     reg.patch<hittest::HitTestData>(block);
     return;
   }
-  const auto* text = reg.tryGet<Text>(block);
+  const auto* text = std::as_const(reg).tryGet<Text>(block);
   if (text != nullptr && text->baselinePath.has_value()) {
     hittest::HitTestData data;
-    const auto* contours = reg.tryGet<TextOnPathContours>(block);
+    const auto* contours = std::as_const(reg).tryGet<TextOnPathContours>(block);
     if (!isBlankText(resolved->text) && contours != nullptr && !contours->path.isEmpty()) {
       data.shapePath = std::make_shared<const gfx::Path>(contours->path);
       const gfx::Rect bounds = contours->path.bounds();
@@ -49,8 +50,8 @@ void TextBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
     reg.emplaceOrReplace<hittest::HitTestData>(block, std::move(data));
     return;
   }
-  const auto* bounds = reg.tryGet<LaidOutTextBounds>(block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* bounds = std::as_const(reg).tryGet<LaidOutTextBounds>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   // A selected block, a blank one or one not laid out yet answers with its
   // whole frame: a selected block can be grabbed anywhere inside it.
   if (reg.allOf<selection::SelectedTag>(block) || isBlankText(resolved->text) || bounds == nullptr ||
@@ -58,7 +59,7 @@ void TextBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
     hittest::generateHitTestData(entities, block, nullptr, false, false);
     return;
   }
-  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  const auto* background = std::as_const(reg).tryGet<types::BackgroundColor>(block);
   if (background != nullptr && background->enabled && types::isVisibleColor(background->color)) {
     const bool padded = std::fabs(background->paddingLeft) >= FLT_EPSILON ||
                         std::fabs(background->paddingTop) >= FLT_EPSILON ||

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
@@ -39,13 +40,13 @@ std::optional<gfx::Rect> getTextInkBounds(core::ServiceRegistry& services, ecs::
   if (!registry.valid(block) || !registry.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) {
     return std::nullopt;
   }
-  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(block);
   if (frame == nullptr) return std::nullopt;
   const Text& props = registry.get<Text>(block);
   const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
                                                   textFontScaleOf(services, block));
   if (props.baselinePath) {
-    const auto* onPath = registry.tryGet<TextOnPathContours>(block);
+    const auto* onPath = std::as_const(registry).tryGet<TextOnPathContours>(block);
     if (onPath == nullptr) return std::nullopt;
     const gfx::Path glyphs =
         text::drawnGlyphOutlinesOnPath(*result.shaped, onPath->measured, textOnPathAlignmentOf(props));

@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/text/text_legacy_fonts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
@@ -165,7 +166,7 @@ void TextBlock::performLegacyAssetLookups(core::ServiceRegistry& services, asset
   }
   bool pending = pass.blockPending || pass.runPending;
   // Without a deadline the lookup has none to wait for.
-  const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(block);
+  const auto* timeout = std::as_const(registry).tryGet<assets::LegacyAssetLookupTimeout>(block);
   if (timeout == nullptr || elapsedEngineTime(services) >= timeout->value) pending = false;
   if (pending) {
     registry.emplaceOrReplace<PendingState>(block);

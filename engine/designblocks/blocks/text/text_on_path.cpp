@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -39,8 +40,8 @@ text::TextOnPathAlignment textOnPathAlignmentOf(const Text& props) {
 
 void updateTextOnPath(core::ServiceRegistry& services, ecs::Entity block, float fontScale) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* props = reg.tryGet<Text>(block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* props = std::as_const(reg).tryGet<Text>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   if (props == nullptr || frame == nullptr || !props->baselinePath) {
     removeTextOnPath(reg, block);
     return;
@@ -54,7 +55,7 @@ void updateTextOnPath(core::ServiceRegistry& services, ecs::Entity block, float 
   }
   const float width = frame->dimensions.x;
   const float height = frame->dimensions.y;
-  if (const auto* size = reg.tryGet<layout::Size>(block);
+  if (const auto* size = std::as_const(reg).tryGet<layout::Size>(block);
       size != nullptr && (size->width.unit == layout::LayoutUnit::Auto || size->height.unit == layout::LayoutUnit::Auto)) {
     reg.patch<layout::Size>(block, [&](layout::Size& s) {
       if (s.width.unit == layout::LayoutUnit::Auto) s.width = layout::LayoutValue::designUnits(width);
@@ -73,7 +74,7 @@ void updateTextOnPath(core::ServiceRegistry& services, ecs::Entity block, float 
   gfx::Path outline = text::textOnPathOutline(*shaped.shaped, *measured, alignment, &start.start);
   reg.emplaceOrReplace<TextOnPathContours>(block, TextOnPathContours{std::move(*measured), width, height,
                                                                      std::move(outline)});
-  if (const auto* kept = reg.tryGet<TextBaselineAscenderY>(block); kept == nullptr || !(*kept == start)) {
+  if (const auto* kept = std::as_const(reg).tryGet<TextBaselineAscenderY>(block); kept == nullptr || !(*kept == start)) {
     reg.emplaceOrReplace<TextBaselineAscenderY>(block, start);
   }
 }

@@ -1,5 +1,7 @@
 #include "engine/designblocks/blocks/text/text_outline_path.h"
 
+#include <utility>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -17,8 +19,8 @@ std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs
                                             text::GlyphOutlinesOnce* outlines) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (!registry.valid(block) || services.getService<text::ITextService>() == nullptr) return std::nullopt;
-  const auto* props = registry.tryGet<Text>(block);
-  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
+  const auto* props = std::as_const(registry).tryGet<Text>(block);
+  const auto* frame = std::as_const(registry).tryGet<DesignBlockFrame>(block);
   if (props == nullptr || frame == nullptr || !registry.allOf<ResolvedTextData>(block)) return std::nullopt;
   // Shaped as drawing shapes it.
   const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
@@ -28,7 +30,7 @@ std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs
   }
   // Text on a path has its glyphs placed only once layout has measured the
   // path.
-  const auto* onPath = registry.tryGet<TextOnPathContours>(block);
+  const auto* onPath = std::as_const(registry).tryGet<TextOnPathContours>(block);
   if (onPath == nullptr) return std::nullopt;
   bool complete = true;
   gfx::Path outline =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -19,7 +20,7 @@ namespace qor::designblocks {
 namespace {
 
 bool hasAutoWidth(const ecs::Registry& reg, ecs::Entity block) {
-  const auto* size = reg.tryGet<layout::Size>(block);
+  const auto* size = std::as_const(reg).tryGet<layout::Size>(block);
   return size != nullptr && size->width.unit == layout::LayoutUnit::Auto;
 }
 
@@ -36,11 +37,11 @@ ecs::Entity findPageOfTextBlock(const entities::SceneEntitiesService& entities, 
   // entities.
   for (std::size_t steps = reg.alive() + 1; steps > 0 && reg.valid(block); --steps) {
     if (reg.allOf<PageTag>(block)) return block;
-    if (const auto* ref = reg.tryGet<PageRef>(block); ref != nullptr && ref->value != block) {
+    if (const auto* ref = std::as_const(reg).tryGet<PageRef>(block); ref != nullptr && ref->value != block) {
       block = ref->value;
       continue;
     }
-    const auto* parent = reg.tryGet<scene::Parent>(block);
+    const auto* parent = std::as_const(reg).tryGet<scene::Parent>(block);
     if (parent == nullptr) break;
     block = parent->value;
   }
@@ -56,7 +57,7 @@ float clampTextMeasureWidth(core::ServiceRegistry& services, ecs::Entity block, 
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& reg = entities.registry;
   if (!hasAutoWidth(reg, block) || !textPageClampEnabled(services)) return width;
-  const auto* kept = reg.tryGet<TextClampedMaxWidth>(block);
+  const auto* kept = std::as_const(reg).tryGet<TextClampedMaxWidth>(block);
   if (!reg.allOf<editor::TextIsBeingEditedTag>(block)) {
     if (kept == nullptr) return width;
     if (kept->clamped) reg.patch<TextClampedMaxWidth>(block, [](TextClampedMaxWidth& c) { c.clamped = false; });
@@ -66,9 +67,9 @@ float clampTextMeasureWidth(core::ServiceRegistry& services, ecs::Entity block, 
     reg.remove<TextClampedMaxWidth>(block);
     return width;
   }
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
   const auto* page = pageFrameOf(entities, block);
-  const auto* text = reg.tryGet<Text>(block);
+  const auto* text = std::as_const(reg).tryGet<Text>(block);
   if (frame == nullptr || page == nullptr || text == nullptr) return width;
   const float x = frame->origin.x;
   const float fw = frame->dimensions.x;
@@ -96,8 +97,8 @@ bool clampTextFrameToPage(core::ServiceRegistry& services, ecs::Entity block) {
     return false;
   }
   const auto* page = pageFrameOf(entities, block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
-  const auto* size = reg.tryGet<layout::Size>(block);
+  const auto* frame = std::as_const(reg).tryGet<DesignBlockFrame>(block);
+  const auto* size = std::as_const(reg).tryGet<layout::Size>(block);
   if (page == nullptr || frame == nullptr || size == nullptr) return false;
   const float x = frame->origin.x;
   const float fw = frame->dimensions.x;

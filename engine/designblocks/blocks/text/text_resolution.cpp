@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_fill_color.h"
@@ -52,7 +53,7 @@ ResolvedTextData resolveTextData(core::ServiceRegistry& services, ecs::Entity bl
   const types::FillColor fill = resolveTextFillColor(entities, block);
 
   ResolvedTextData resolved;
-  if (const auto* background = reg.tryGet<types::BackgroundColor>(block); background != nullptr && background->enabled) {
+  if (const auto* background = std::as_const(reg).tryGet<types::BackgroundColor>(block); background != nullptr && background->enabled) {
     resolved.backgroundColor = background->color;
   }
   const bool editing = reg.allOf<editor::TextIsBeingEditedTag>(block);
