@@ -57,7 +57,10 @@
 //     five and followed by update(): a graphic's x, a graphic's fill colour,
 //     a page's width, a new graphic, an idle update, a move with its undo
 //     step, and the undo of that move; a new graphic with update(), its
-//     undo step and update() again, the median of eleven in a row; and the
+//     undo step and update() again, the median of eleven in a row, and the
+//     same over a run of 300 such steps, the median of the last 50 (a run
+//     long enough for the kept copies of its steps to reach their budget,
+//     where each step then wrote a document); and the
 //     load of the scene's compressed save into another engine; each beside
 //     the smallest size's
 //     (the target: an edit and an undo at 20,000 pages within 3x their cost
@@ -299,6 +302,16 @@ async function pageEditsRow(n) {
     engine.addUndoStep();
     engine.update();
   }) / 1000;
+  const run = [];
+  for (let i = 0; i < 300; i++) {
+    const start = now();
+    addGraphic(engine, page, 2 + (round++ % 50));
+    engine.update();
+    engine.addUndoStep();
+    engine.update();
+    if (i >= 250) run.push(since(start));
+  }
+  row.newGraphicRunMs = run.sort((a, b) => a - b)[run.length >> 1];
   const text = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
   engine.dispose();
   const loader = createEngine(undefined, 'cpu');
@@ -312,7 +325,7 @@ async function pageEditsRow(n) {
 
 function printPageEditsRows(rows) {
   const keys = ['firstUpdateMs', 'secondUpdateMs', 'moveMs', 'colourMs', 'pageWidthMs', 'newGraphicMs', 'idleMs',
-    'stepMs', 'undoMs', 'newGraphicStepMs', 'loadMs'];
+    'stepMs', 'undoMs', 'newGraphicStepMs', 'newGraphicRunMs', 'loadMs'];
   const first = rows[0];
   for (const r of rows) {
     console.log(`${String(r.pages).padStart(6)} pages, two graphics each:` +
