@@ -472,14 +472,68 @@ std::vector<std::vector<glm::dvec2>> inkContours(const std::string& text, std::s
   return out;
 }
 
+// How a page prints `outline` in the underlayer's ink: drawn as it is, or
+// held (with `tolerance`, by the page's map or, `heldElsewhere`, by none)
+// and drawn as its stand-in; after `backdrop` and inside a translucent
+// layer where asked.
+struct InkPrint {
+  Matrix matrix;
+  bool backdrop = false;
+  bool layer = false;
+  bool heldElsewhere = false;
+  float tolerance = 0.0f;
+};
+struct PrintedInk {
+  std::vector<std::vector<glm::dvec2>> contours;
+  std::string rule;
+  // The content stream that holds them.
+  std::string text;
+};
+PrintedInk printInk(const Path& outline, const InkPrint& how, bool held) {
+  SpotColorInfo white = spot("White", {1, 1, 1, 1}, 1.0f);
+  white.underlayer = true;
+  PrintedInk printed;
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  Canvas* page = doc->beginPage(300, 300);
+  EXPECT_TRUE(page);
+  if (page == nullptr) return printed;
+  DocumentColors* colors = page->documentColors();
+  if (how.backdrop) page->drawRect({0, 0, 40, 40}, Paint(Color4f{0.9f, 0.3f, 0.1f, 1}));
+  if (how.layer) page->saveLayerAlpha(nullptr, 128);
+  page->concat(how.matrix);
+  if (held) {
+    const Matrix toDevice = how.heldElsewhere ? Matrix() : page->getTotalMatrix();
+    HeldFill fill = holdFill(outline, toDevice, how.tolerance);
+    const Path standIn = standInOf(fill.bounds);
+    const auto key = colors->keyOfHeldFill(white, std::move(fill));
+    EXPECT_TRUE(key.has_value());
+    if (!key) return printed;
+    page->drawPath(standIn, Paint(*key));
+  } else {
+    page->drawPath(outline, Paint(colors->keyOf(white)));
+  }
+  if (how.layer) page->restore();
+  doc->endPage();
+  auto bytes = doc->close();
+  EXPECT_TRUE(bytes.has_value()) << bytes.error();
+  if (!bytes) return printed;
+  QPDF pdf;
+  pdf.processMemoryFile("held", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  for (const std::string& text : contentStreams(pdf)) {
+    std::string rule;
+    auto contours = inkContours(text, rule);
+    if (contours.empty()) continue;
+    printed = {std::move(contours), rule, text};
+  }
+  return printed;
+}
+
 // A held fill prints the outline that Cairo prints for the same fill
 // drawn as it is: on the page, turned, inside a translucent layer (a form
 // of its own), and where its stand-in lies elsewhere than the canvas's map
 // that it was held with says (it follows the stand-in); by its own fill
 // rule.
 TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
-  SpotColorInfo white = spot("White", {1, 1, 1, 1}, 1.0f);
-  white.underlayer = true;
   Path outline;
   for (int k = 0; k < 14; ++k) {
     const float r = k % 2 ? 30.0f : 70.0f;
@@ -508,33 +562,9 @@ TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
     std::vector<std::vector<glm::dvec2>> printed[2];
     std::string rules[2];
     for (const bool held : {false, true}) {
-      auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
-      Canvas* page = doc->beginPage(300, 300);
-      ASSERT_TRUE(page);
-      DocumentColors* colors = page->documentColors();
-      page->drawRect({0, 0, 40, 40}, Paint(Color4f{0.9f, 0.3f, 0.1f, 1}));
-      if (c.layer) page->saveLayerAlpha(nullptr, 128);
-      page->concat(c.matrix);
-      if (held) {
-        const Matrix toDevice = c.heldElsewhere ? Matrix() : page->getTotalMatrix();
-        HeldFill fill = holdFill(outline, toDevice);
-        const Path standIn = standInOf(fill.bounds);
-        const auto key = colors->keyOfHeldFill(white, std::move(fill));
-        ASSERT_TRUE(key.has_value());
-        page->drawPath(standIn, Paint(*key));
-      } else {
-        page->drawPath(outline, Paint(colors->keyOf(white)));
-      }
-      if (c.layer) page->restore();
-      doc->endPage();
-      auto bytes = doc->close();
-      ASSERT_TRUE(bytes.has_value()) << bytes.error();
-      QPDF pdf;
-      pdf.processMemoryFile("held", reinterpret_cast<const char*>(bytes->data()), bytes->size());
-      for (const std::string& text : contentStreams(pdf)) {
-        auto contours = inkContours(text, rules[held]);
-        if (!contours.empty()) printed[held] = std::move(contours);
-      }
+      PrintedInk ink = printInk(outline, {c.matrix, true, c.layer, c.heldElsewhere}, held);
+      printed[held] = std::move(ink.contours);
+      rules[held] = ink.rule;
     }
     EXPECT_EQ(rules[1], c.rule == FillRule::EvenOdd ? "f*" : "f");
     EXPECT_EQ(rules[0], rules[1]);
@@ -560,8 +590,6 @@ TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
 // prints for it, along each axis, and the next coarser grid would have
 // taken more than half of it.
 TEST(DocumentColorsTest, AHeldFillWithATolerancePrintsItsPointsOnTheCoarsestGridWithinIt) {
-  SpotColorInfo white = spot("White", {1, 1, 1, 1}, 1.0f);
-  white.underlayer = true;
   Path outline;
   for (int k = 0; k < 40; ++k) {
     const float r = k % 2 ? 31.3f : 70.7f;
@@ -589,33 +617,13 @@ TEST(DocumentColorsTest, AHeldFillWithATolerancePrintsItsPointsOnTheCoarsestGrid
     std::vector<std::vector<glm::dvec2>> printed[2];
     std::string frame;
     for (const bool held : {false, true}) {
-      auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
-      Canvas* page = doc->beginPage(300, 300);
-      ASSERT_TRUE(page);
-      DocumentColors* colors = page->documentColors();
-      page->concat(c.matrix);
-      if (held) {
-        HeldFill fill = holdFill(outline, page->getTotalMatrix(), c.tolerance);
-        const Path standIn = standInOf(fill.bounds);
-        const auto key = colors->keyOfHeldFill(white, std::move(fill));
-        ASSERT_TRUE(key.has_value());
-        page->drawPath(standIn, Paint(*key));
-      } else {
-        page->drawPath(outline, Paint(colors->keyOf(white)));
-      }
-      doc->endPage();
-      auto bytes = doc->close();
-      ASSERT_TRUE(bytes.has_value()) << bytes.error();
-      QPDF pdf;
-      pdf.processMemoryFile("held", reinterpret_cast<const char*>(bytes->data()), bytes->size());
-      for (const std::string& text : contentStreams(pdf)) {
-        std::string rule;
-        auto contours = inkContours(text, rule);
-        if (contours.empty()) continue;
-        printed[held] = std::move(contours);
-        const std::size_t q = text.find("\nq", text.find("/Ink0 cs 1 scn"));
-        if (held && q != std::string::npos) frame = text.substr(q + 1, text.find('\n', q + 1) - q - 1);
-      }
+      InkPrint how{c.matrix};
+      how.tolerance = c.tolerance;
+      PrintedInk ink = printInk(outline, how, held);
+      printed[held] = std::move(ink.contours);
+      const std::string& text = ink.text;
+      const std::size_t q = text.find("\nq", text.find("/Ink0 cs 1 scn"));
+      if (held && q != std::string::npos) frame = text.substr(q + 1, text.find('\n', q + 1) - q - 1);
     }
     char expected[64];
     std::snprintf(expected, sizeof expected, "q %.8g 0 0 %.8g 0 0 cm", c.step, c.step);
