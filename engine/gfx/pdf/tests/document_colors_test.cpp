@@ -472,6 +472,20 @@ std::vector<std::vector<glm::dvec2>> inkContours(const std::string& text, std::s
   return out;
 }
 
+// A closed star of `points` corners about `centre`, every other one at
+// `inner` from it and the rest at `outer`.
+Path starAround(glm::vec2 centre, int points, float inner, float outer) {
+  Path star;
+  for (int k = 0; k < points; ++k) {
+    const float r = k % 2 ? inner : outer;
+    const float a = float(k) * 3.14159265f / float(points / 2);
+    const glm::vec2 p{centre.x + r * std::cos(a), centre.y + r * std::sin(a)};
+    if (k == 0) star.moveTo(p); else star.lineTo(p);
+  }
+  star.close();
+  return star;
+}
+
 // How a page prints `outline` in the underlayer's ink: drawn as it is, or
 // held (with `tolerance`, by the page's map or, `heldElsewhere`, by none)
 // and drawn as its stand-in; after `backdrop` and inside a translucent
@@ -534,14 +548,7 @@ PrintedInk printInk(const Path& outline, const InkPrint& how, bool held) {
 // that it was held with says (it follows the stand-in); by its own fill
 // rule.
 TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
-  Path outline;
-  for (int k = 0; k < 14; ++k) {
-    const float r = k % 2 ? 30.0f : 70.0f;
-    const float a = float(k) * 3.14159265f / 7.0f;
-    const glm::vec2 p{100.0f + r * std::cos(a), 90.0f + r * std::sin(a)};
-    if (k == 0) outline.moveTo(p); else outline.lineTo(p);
-  }
-  outline.close();
+  Path outline = starAround({100.0f, 90.0f}, 14, 30.0f, 70.0f);
   outline.addRect({90, 80, 110, 100}, PathDirection::CounterClockwise);
   const struct {
     const char* what;
@@ -590,14 +597,7 @@ TEST(DocumentColorsTest, AHeldFillPrintsTheOutlineCairoPrintsForIt) {
 // prints for it, along each axis, and the next coarser grid would have
 // taken more than half of it.
 TEST(DocumentColorsTest, AHeldFillWithATolerancePrintsItsPointsOnTheCoarsestGridWithinIt) {
-  Path outline;
-  for (int k = 0; k < 40; ++k) {
-    const float r = k % 2 ? 31.3f : 70.7f;
-    const float a = float(k) * 3.14159265f / 20.0f;
-    const glm::vec2 p{100.0f + r * std::cos(a), 90.0f + r * std::sin(a)};
-    if (k == 0) outline.moveTo(p); else outline.lineTo(p);
-  }
-  outline.close();
+  Path outline = starAround({100.0f, 90.0f}, 40, 31.3f, 70.7f);
   const struct {
     const char* what;
     Matrix matrix;
