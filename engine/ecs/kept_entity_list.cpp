@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ecs/kept_entities.h"
 #include "engine/ecs/kept_state.h"
 #include "engine/ecs/registry.h"
 
@@ -29,7 +28,7 @@ std::size_t listBytes(const KeptState::EntityList& list) {
 bool notesOutgrowLists(const KeptState::EntityList& list) {
   return list.entityNotes.size() * sizeof(PlaceNote<Entity>) +
              list.positionNotes.size() * sizeof(PlaceNote<std::uint32_t>) >
-         (std::size_t{list.entityCount} + list.positionCount + 16) * sizeof(std::uint32_t);
+         (list.entityCount + list.positionCount + 16) * sizeof(std::uint32_t);
 }
 
 // The lists whole, from those of the next state (or the registry): the
@@ -52,8 +51,8 @@ void Registry::keepEntities() {
     // The counts alone: each place gives its value as it changes.
     auto list = std::make_unique<KeptState::EntityList>();
     list->alive = alive_;
-    list->entityCount = static_cast<std::uint32_t>(entities_.size());
-    list->positionCount = static_cast<std::uint32_t>(positions_.size());
+    list->entityCount = entities_.size();
+    list->positionCount = positions_.size();
     newest.entities_ = std::move(list);
   }
   entitiesKept_ = newestKept_;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "engine/ecs/kept_entities.h"
 #include "engine/ecs/registry.h"
 
 namespace qor::ecs {

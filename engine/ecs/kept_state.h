@@ -61,8 +61,8 @@ class KeptState {
     bool whole = false;
     std::vector<Entity> entities;
     std::vector<std::uint32_t> positions;
-    std::uint32_t entityCount = 0;
-    std::uint32_t positionCount = 0;
+    std::size_t entityCount = 0;
+    std::size_t positionCount = 0;
     std::vector<PlaceNote<Entity>> entityNotes;
     std::vector<PlaceNote<std::uint32_t>> positionNotes;
   };

@@ -404,7 +404,10 @@ class Registry {
   void holdEntityListWhole();
   void dropUnchangedEntityList(KeptState& state);
   void passEntityListOn(KeptState& state, KeptState* before);
-  struct KeptEntities;
+  // The entity list of a state as its registry reads it: in the form a
+  // state holds it, its notes those of the later states up to one that
+  // holds it whole.
+  using KeptEntities = KeptState::EntityList;
   // The entity list of the state at `at`, where it changed since.
   std::optional<KeptEntities> keptEntities(std::vector<KeptState*>::const_iterator at) const;
   // Appends the entities made or released since the state whose list is
