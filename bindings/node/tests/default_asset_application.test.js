@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
+const { graphicIn } = require('./history_support.js');
 
 function sceneWithPage(engine, width, height) {
   const scene = engine.createScene();
@@ -13,15 +14,6 @@ function sceneWithPage(engine, width, height) {
   engine.appendChild(scene, page);
   engine.update();
   return { scene, page };
-}
-
-// A rectangle graphic with an empty image fill on the page.
-function imageGraphic(engine, page) {
-  const block = engine.create('graphic');
-  engine.setShape(block, engine.createShape('rect'));
-  engine.setFill(block, engine.createFill('image'));
-  engine.appendChild(page, block);
-  return block;
 }
 
 const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) < 0.01, `${what}: ${actual}`);
@@ -136,7 +128,7 @@ test('a ratio preset cuts a block whose size changed just before as it cuts a la
     for (const settled of [false, true]) {
       const engine = cpuEngine(t);
       const { page } = sceneWithPage(engine, 1000, 1000);
-      const block = imageGraphic(engine, page);
+      const block = graphicIn(engine, page, 'image');
       if (c.laidOut) {
         engine.setWidth(block, c.laidOut[0]);
         engine.setHeight(block, c.laidOut[1]);
@@ -172,7 +164,7 @@ test('sources without apply functions of their own apply the engine\'s way', asy
 test('new content through a source ends the block\'s Ken Burns travel', async (t) => {
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine, 1000, 1000);
-  const block = imageGraphic(engine, page);
+  const block = graphicIn(engine, page, 'image');
   const kenBurns = engine.createAnimation('ken_burns');
   const fade = engine.createAnimation('fade');
   engine.setInAnimation(block, kenBurns);

@@ -32,11 +32,12 @@ function addColouredGraphic(engine, page, i) {
   return graphic;
 }
 
-// A new graphic with a rectangle and a colour fill under `parent`.
-function graphicIn(engine, parent) {
+// A new graphic with a rectangle and a fill of `fillKind` (a colour unless
+// told) under `parent`.
+function graphicIn(engine, parent, fillKind = 'color') {
   const graphic = engine.create('graphic');
   engine.setShape(graphic, engine.createShape('rect'));
-  engine.setFill(graphic, engine.createFill('color'));
+  engine.setFill(graphic, engine.createFill(fillKind));
   engine.appendChild(parent, graphic);
   return graphic;
 }
